@@ -43,6 +43,7 @@ constexpr std::array<Entry, 23> kCatalogue{{
     {Command::kRequestsForbidden, kRequestsForbidden},
     {Command::kRequestsAllowed, kRequestsAllowed},
     {Command::kUninstall, kUninstall},
+    {Command::kLibraryAddress, kLibraryAddress},
 }};
 
 constexpr bool CatalogueInEnumOrder() {
@@ -185,6 +186,9 @@ std::string BuildSkipForbidden() { return BuildPlaceholder(Command::kSkipForbidd
 std::string BuildRequestsForbidden() { return BuildPlaceholder(Command::kRequestsForbidden); }
 std::string BuildRequestsAllowed() { return BuildPlaceholder(Command::kRequestsAllowed); }
 std::string BuildUninstall() { return BuildPlaceholder(Command::kUninstall); }
+std::string BuildLibraryAddress(std::string_view url) {
+  return BuildText(Command::kLibraryAddress, url);
+}
 
 std::optional<UserJoin> ParseUserJoin(const Message& message) {
   auto f = FieldsIf(message, Command::kUserJoin, 2);

@@ -38,6 +38,9 @@ inline constexpr std::string_view kSkipForbidden = "禁止切歌";
 inline constexpr std::string_view kRequestsForbidden = "禁止点歌";
 inline constexpr std::string_view kRequestsAllowed = "正常点歌";
 inline constexpr std::string_view kUninstall = "卸载";
+// Our own addition, sent to a newcomer after the join state: the built-in music library's
+// search address ("http://host:port"). Clients that do not know it ignore it.
+inline constexpr std::string_view kLibraryAddress = "曲库地址";
 
 // ---- Fixed payload texts (UTF-8).
 inline constexpr std::string_view kTrueText = "真";
@@ -72,6 +75,7 @@ enum class Command {
   kRequestsForbidden,
   kRequestsAllowed,
   kUninstall,
+  kLibraryAddress,
 };
 
 // The UTF-8 command word of `command`; empty for kUnknown.
@@ -153,6 +157,7 @@ std::string BuildSkipForbidden();
 std::string BuildRequestsForbidden();
 std::string BuildRequestsAllowed();
 std::string BuildUninstall();
+std::string BuildLibraryAddress(std::string_view url);
 
 // ---- Parsers with the receivers' acceptance rules. Each returns std::nullopt when the
 // message has another command or the wrong number of fields.

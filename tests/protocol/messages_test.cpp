@@ -21,14 +21,14 @@ Message Raw(std::string_view command_utf8, std::string_view payload_gbk) {
 
 TEST(MessagesTest, EveryCommandWordDecodesToItsCommand) {
   std::set<std::string_view> words;
-  for (int i = 1; i <= static_cast<int>(Command::kUninstall); ++i) {
+  for (int i = 1; i <= static_cast<int>(Command::kLibraryAddress); ++i) {
     const auto command = static_cast<Command>(i);
     const std::string_view word = CommandWord(command);
     ASSERT_FALSE(word.empty()) << i;
     words.insert(word);
     EXPECT_EQ(Raw(word, "p").command, command) << word;
   }
-  EXPECT_EQ(words.size(), 22u);
+  EXPECT_EQ(words.size(), 23u);
   EXPECT_EQ(CommandWord(Command::kUnknown), "");
 }
 
@@ -72,6 +72,8 @@ TEST(MessagesTest, BuildersProduceTheirCommandAndPayload) {
       {BuildRequestsForbidden(), Command::kRequestsForbidden, std::string(kPlaceholderPayload)},
       {BuildRequestsAllowed(), Command::kRequestsAllowed, std::string(kPlaceholderPayload)},
       {BuildUninstall(), Command::kUninstall, std::string(kPlaceholderPayload)},
+      {BuildLibraryAddress("http://10.0.0.5:8801"), Command::kLibraryAddress,
+       "http://10.0.0.5:8801"},
       {BuildRadioSong("T", "S", "http://p"), Command::kRadioSong,
        Utf8ToGbk("系统随机") + kSep + "T" + kSep + "S" + kSep + "http://p"},
   };
