@@ -19,7 +19,8 @@ struct Entry {
 };
 
 // Indexed by the enum value; kUnknown has no word.
-constexpr std::array<Entry, 23> kCatalogue{{
+constexpr std::size_t kCommandCount = static_cast<std::size_t>(Command::kLibraryAddress) + 1;
+constexpr std::array<Entry, kCommandCount> kCatalogue{{
     {Command::kUnknown, {}},
     {Command::kUserJoin, kUserJoin},
     {Command::kNameChange, kNameChange},
@@ -55,9 +56,9 @@ constexpr bool CatalogueInEnumOrder() {
 static_assert(CatalogueInEnumOrder());
 
 // The GBK spelling of every command word, converted once.
-const std::array<std::string, 23>& GbkWords() {
-  static const std::array<std::string, 23> words = [] {
-    std::array<std::string, 23> w;
+const std::array<std::string, kCommandCount>& GbkWords() {
+  static const std::array<std::string, kCommandCount> words = [] {
+    std::array<std::string, kCommandCount> w;
     for (std::size_t i = 0; i < kCatalogue.size(); ++i) w[i] = Utf8ToGbk(kCatalogue[i].word);
     return w;
   }();
