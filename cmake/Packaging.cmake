@@ -9,6 +9,9 @@ if(NOT TARGET quilla_server OR NOT TARGET quilla_client)
 endif()
 
 include(GNUInstallDirs)
+# cpack (and `cmake --install`) package what the build made; they start no build of their
+# own, so the packaging test never compiles. Build first: cmake --build build.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(QUILLA_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 
 # ---- The programs.
@@ -43,8 +46,10 @@ endforeach()
 # ---- The service for a server without a screen. Until the server has its own headless
 # executable, the window program runs with --headless; switching is this one choice.
 if(TARGET quilla_server_headless)
+  set(QUILLA_SERVICE_PROGRAM quilla_server_headless)
   set(QUILLA_SERVICE_COMMAND "quilla_server_headless --start")
 else()
+  set(QUILLA_SERVICE_PROGRAM quilla_server)
   set(QUILLA_SERVICE_COMMAND "quilla_server --headless --start")
 endif()
 set(QUILLA_SERVICE_STATE_DIR /var/lib/quilla)
