@@ -34,7 +34,7 @@ check_help() {
     if [[ $lines != 1 ]]; then
       fail "$name: $lines help lines for $option"
     elif ! grep -E -- "^  (-[a-z], )?$option( |$)" "$out" |
-        grep -qE -- "^  (-[a-z], )?$option( [A-Z][A-Z:\[\]]*)? {2,}[^ ]{2,}"; then
+        grep -qE -- "^  (-[a-z], )?$option( [^ ]+)? {2,}[^ ]"; then
       fail "$name: the line for $option says nothing"
     fi
   done

@@ -6,7 +6,7 @@
 # Usage: service_unit_test.sh UNIT BUILT_PROGRAM_DIR
 set -uo pipefail
 source "$(dirname "$0")/check.sh"
-unit=$1 program_dir=$2
+unit=$1 program_dir=$(realpath "$2")
 require_tools systemd-analyze
 make_work_dir
 
