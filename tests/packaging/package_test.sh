@@ -29,8 +29,11 @@ for package in quilla-server quilla-client; do
   [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "$deb: Version is not $version"
   [[ $(dpkg-deb -f "$deb" Architecture) == "$arch" ]] || fail "$deb: Architecture is not $arch"
   root[$package]=$work/root/$package
-  dpkg -x "$deb" "${root[$package]}"
-  dpkg-deb -e "$deb" "$work/control/$package"
+  mkdir -p "$work/root" "$work/control"
+  if ! dpkg -x "$deb" "${root[$package]}" || ! dpkg-deb -e "$deb" "$work/control/$package"; then
+    echo "FAIL: $deb does not unpack" >&2
+    exit 1
+  fi
   dpkg-deb -f "$deb" Depends >"$work/$package.depends"
 done
 
