@@ -198,16 +198,20 @@ grep -q '^\[Wind\]' "$config/sys.ini" || fail "the server saved nothing into ~/.
 home=$work/client-home
 config=$home/.config/quilla
 
-env -u XDG_CONFIG_HOME -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" QT_QPA_PLATFORM=offscreen \
-  "${root[quilla-client]}/usr/bin/quilla_client" >"$work/client.log" 2>&1 &
+run_client=(env -u XDG_CONFIG_HOME -u DISPLAY -u WAYLAND_DISPLAY HOME="$home"
+  QT_QPA_PLATFORM=offscreen "${root[quilla-client]}/usr/bin/quilla_client")
+"${run_client[@]}" >"$work/client.log" 2>&1 &
 client=$!
-if wait_until 30 test -e "$config/quilla_client.lock"; then
+# A second start is answered by the first one's event loop, so once it has been raised the
+# first is up, with its SIGTERM handling in place, and its settings folder found.
+if wait_until 30 test -e "$config/quilla_client.lock" &&
+    "${run_client[@]}" >"$work/second.log" 2>&1 && grep -q '已在运行' "$work/second.log"; then
   kill -TERM "$client"
   wait "$client" || fail "the installed client ended with $? on SIGTERM: $(cat "$work/client.log")"
   [[ -f $config/e.ini ]] || fail "the client saved no e.ini in ~/.config/quilla: $(ls "$config")"
 else
   kill -KILL "$client"
-  fail "the installed client took no lock in ~/.config/quilla: $(cat "$work/client.log")"
+  fail "the installed client did not come up with its settings in ~/.config/quilla: $(cat "$work/client.log" "$work/second.log")"
 fi
 [[ $(snapshot) == "$before" ]] || fail "running the programs changed the install tree: $(diff <(echo "$before") <(snapshot))"
 finish
