@@ -158,6 +158,8 @@ for package in quilla-server quilla-client; do
     output=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $output"
   done
   grep -q '<svg' "$r"/usr/share/icons/hicolor/scalable/apps/*.svg || fail "$package: icon is no SVG"
+  # Metainfo, menu entry and icon together, as a software centre reads them.
+  output=$(appstreamcli validate-tree --no-net "$r" 2>&1) || fail "appstreamcli validate-tree: $output"
 done
 
 # ---- Maintainer scripts: the server's make its service user and stop the service on
