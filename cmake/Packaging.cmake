@@ -27,34 +27,30 @@ install(TARGETS quilla_client RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPON
 install(DIRECTORY ${QUILLA_DEMO_LIBRARY_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quilla/demo-library
         COMPONENT server PATTERN ".complete" EXCLUDE)
 
-# ---- Menu entries, icons and AppStream metainfo, one set per program, all named by the
-# program's id.
-foreach(component server client)
-  if(component STREQUAL server)
-    set(app_id org.quilla.Server)
-  else()
-    set(app_id org.quilla.Client)
-  endif()
+# ---- Menu entry, icon and AppStream metainfo of a program, all named by its id.
+function(quilla_install_desktop_files component app_id)
   install(FILES ${QUILLA_PACKAGING_DIR}/${app_id}.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT ${component})
   install(FILES ${QUILLA_PACKAGING_DIR}/icons/${app_id}.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT ${component})
   install(FILES ${QUILLA_PACKAGING_DIR}/${app_id}.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT ${component})
-endforeach()
+endfunction()
+quilla_install_desktop_files(server org.quilla.Server)
+quilla_install_desktop_files(client org.quilla.Client)
 
 # ---- The service for a server without a screen. Until the server has its own headless
 # executable, the window program runs with --headless; switching is this one choice.
 if(TARGET quilla_server_headless)
   set(QUILLA_SERVICE_PROGRAM quilla_server_headless)
-  set(QUILLA_SERVICE_COMMAND "quilla_server_headless --start")
+  set(service_mode "--start")
 else()
   set(QUILLA_SERVICE_PROGRAM quilla_server)
-  set(QUILLA_SERVICE_COMMAND "quilla_server --headless --start")
+  set(service_mode "--headless --start")
 endif()
 set(QUILLA_SERVICE_STATE_DIR /var/lib/quilla)
-set(QUILLA_SERVICE_EXEC_START
-    "/usr/${CMAKE_INSTALL_BINDIR}/${QUILLA_SERVICE_COMMAND} --config-dir ${QUILLA_SERVICE_STATE_DIR} --audio-output alsa")
+set(QUILLA_SERVICE_EXEC_START "/usr/${CMAKE_INSTALL_BINDIR}/${QUILLA_SERVICE_PROGRAM} ${service_mode} \
+--config-dir ${QUILLA_SERVICE_STATE_DIR} --audio-output alsa")
 configure_file(${QUILLA_PACKAGING_DIR}/quilla-server.service.in
                ${CMAKE_BINARY_DIR}/packaging/quilla-server.service @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/quilla-server.service
@@ -73,7 +69,6 @@ set(CPACK_COMPONENTS_ALL server client)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quilla.invalid/")
 
 # What dpkg-shlibdeps cannot see: the platform plugin (xcb, wayland), the SVG image and
 # icon plugins, and a font with Chinese glyphs.
