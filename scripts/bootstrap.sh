@@ -17,6 +17,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-wqy-zenhei
   libxcb1-dev
+  dpkg-dev file desktop-file-utils appstream systemd
 )
 
 missing=()

@@ -6,7 +6,9 @@
 #include <QStyleFactory>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "client/app/single_instance.h"
 #include "client/core/client_options.h"
 #include "client/ui/platform_choice.h"
+#include "quilla/version.h"
 
 namespace {
 
@@ -26,10 +29,34 @@ std::filesystem::path ProgramDir(const char* argv0) {
   return exe.parent_path();
 }
 
+// What --help prints below the usage line: one line per option.
+constexpr const char* kClientOptionHelp =
+    "  --config-dir DIR          设置文件所在的目录（默认：可写的程序目录，安装后为 ~/.config/quilla）\n"
+    "  --server ADDRESS[:PORT]   本次运行连接这个服务端，不改动保存的地址\n"
+    "  -h, --help                显示本帮助并退出\n"
+    "  --version                 显示版本并退出\n";
+
+// --help and --version answer before the toolkit starts, so they work without a display.
+// Returns the exit code when one of them was asked for.
+std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf("%s\n\n%s", quilla::client::kClientUsage, kClientOptionHelp);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("quilla_client %s\n", quilla::kVersion);
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace quilla::client;
+  if (const auto code = AnswerHelpOrVersion(argc, argv)) return *code;
   ChooseXcbUnlessChosen(argc, argv);
   QApplication app(argc, argv);
   // The window closes itself when it has saved; nothing else ends the program.
@@ -46,11 +73,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n%s\n", error.c_str(), kClientUsage);
     return 2;
   }
-  if (options->help) {
-    std::printf("%s\n", kClientUsage);
-    return 0;
-  }
-
   SingleInstance instance(options->config_dir);
   if (!instance.Acquire()) {
     if (instance.AskRunningToRaise()) {

@@ -20,6 +20,7 @@
 
 #include "protocol/lan_address.h"
 #include "protocol/server_transport.h"
+#include "quilla/version.h"
 #include "server/app/console.h"
 #include "server/app/engine_host.h"
 #include "server/app/server_engine.h"
@@ -121,7 +122,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options->help) {
-    std::printf("%s\n", kServerUsage);
+    std::printf("%s\n\n%s", kServerUsage, kServerOptionHelp);
+    return 0;
+  }
+  if (options->version) {
+    std::printf("quilla_server %s\n", quilla::kVersion);
     return 0;
   }
   std::error_code ec;

@@ -40,6 +40,8 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
       options.headless = true;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else if (arg == "--config-dir") {
       auto dir = value();
       if (!dir) return Fail(error, "--config-dir 需要一个目录");

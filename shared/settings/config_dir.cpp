@@ -6,8 +6,19 @@
 
 namespace quilla::settings {
 
+bool IsInstalledProgramDir(const std::filesystem::path& program_dir) {
+  // "/usr/bin/" names the same folder as "/usr/bin".
+  const std::filesystem::path normal = program_dir.lexically_normal();
+  const std::filesystem::path name =
+      normal.has_filename() ? normal.filename() : normal.parent_path().filename();
+  return name == "bin";
+}
+
 std::filesystem::path DefaultConfigDir(const std::filesystem::path& program_dir) {
-  if (!program_dir.empty() && access(program_dir.c_str(), W_OK) == 0) return program_dir;
+  if (!program_dir.empty() && !IsInstalledProgramDir(program_dir) &&
+      access(program_dir.c_str(), W_OK) == 0) {
+    return program_dir;
+  }
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
     return std::filesystem::path(xdg) / "quilla";
   }
