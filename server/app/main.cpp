@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -22,6 +23,8 @@
 #include "protocol/server_transport.h"
 #include "server/app/console.h"
 #include "server/app/engine_host.h"
+#include "server/app/library_console.h"
+#include "server/app/library_host.h"
 #include "server/app/server_engine.h"
 #include "server/app/server_options.h"
 #include "server/app/transport_listener.h"
@@ -78,8 +81,9 @@ class QuitSignal {
   bool quit_ = false;
 };
 
-int RunHeadless(EngineHost& host, ServerEngine& engine, const ServerOptions& options,
-                const std::filesystem::path& sys_ini, ConsoleOut& out) {
+int RunHeadless(EngineHost& host, ServerEngine& engine, LibraryHost& library,
+                const ServerOptions& options, const std::filesystem::path& sys_ini,
+                ConsoleOut& out) {
   QuitSignal quit;
   std::thread([&quit] {
     sigset_t set;
@@ -94,11 +98,12 @@ int RunHeadless(EngineHost& host, ServerEngine& engine, const ServerOptions& opt
   if (options.start) host.Post([&engine] { engine.StartServer(); });
 
   // The console reader. End of input ends only the reading, not the server.
-  std::thread([&host, &engine, &quit, &out] {
+  std::thread([&host, &engine, &library, &quit, &out] {
     std::string line;
     while (std::getline(std::cin, line)) {
-      host.Post([&engine, &quit, &out, line] {
+      host.Post([&engine, &library, &quit, &out, line] {
         auto print = [&out](const std::string& text) { out.Print(text); };
+        if (ExecuteLibraryCommand(library, line, print)) return;
         if (ExecuteConsoleCommand(engine, line, print) == ConsoleResult::kQuit) quit.Request();
       });
     }
@@ -106,8 +111,16 @@ int RunHeadless(EngineHost& host, ServerEngine& engine, const ServerOptions& opt
 
   quit.Wait();
   host.PostAndWait([&engine, &sys_ini] { engine.Exit(sys_ini); });
+  library.Stop();
   host.Shutdown();
   return 0;
+}
+
+// The library's lines join the server's log, on the engine thread as every log line.
+std::function<void(const std::string&)> LibraryLogTo(EngineHost& host, ObserverList& observers) {
+  return [&host, &observers](const std::string& line) {
+    host.Post([&observers, line] { observers.OnLogAppended("\r\n" + line); });
+  };
 }
 
 }  // namespace
@@ -129,7 +142,12 @@ int main(int argc, char** argv) {
   const std::filesystem::path sys_ini = options->config_dir / "sys.ini";
   const int port = ResolvePort(*options, sys_ini);
   const std::string audio_output = ResolveAudioOutput(*options, sys_ini);
-  const ServiceSettings services = ServiceSettings::Load(sys_ini);
+  const std::string lan_ip = quilla::protocol::LocalLanAddress();
+  // The built-in library comes first: the services default to its address.
+  LibraryHost library(LoadLibrarySettings(sys_ini, options->library), lan_ip,
+                      options->config_dir / "library.db");
+  library.Start();
+  const ServiceSettings services = library.LoadServices(sys_ini);
 
   if (options->headless) {
     // Blocked before any thread starts, so that every thread inherits the mask and only
@@ -163,7 +181,7 @@ int main(int argc, char** argv) {
   ServerEngine engine(deps, port);
   listener.SetEngine(&engine);
   host.SetTickHandler([&engine](TimerId timer) { engine.OnTimer(timer); });
-  const std::string lan_ip = quilla::protocol::LocalLanAddress();
+  engine.SetLibraryAddress(library.Address());
 
   if (options->headless) {
     ConsoleOut out;
@@ -171,7 +189,8 @@ int main(int argc, char** argv) {
     observers.Add(&log_printer);
     host.Start();
     host.PostAndWait([&] { engine.Create(sys_ini, lan_ip); });
-    return RunHeadless(host, engine, *options, sys_ini, out);
+    library.SetLog(LibraryLogTo(host, observers));
+    return RunHeadless(host, engine, library, *options, sys_ini, out);
   }
 
   QApplication app(argc, argv);
@@ -186,8 +205,10 @@ int main(int argc, char** argv) {
     engine.Create(sys_ini, lan_ip);
     if (options->start) engine.StartServer();
   });
+  library.SetLog(LibraryLogTo(host, observers));
   window.show();
   const int code = app.exec();
+  library.Stop();
   host.Shutdown();
   return code;
 }

@@ -14,6 +14,7 @@ struct ServerOptions {
   std::optional<std::string> audio_output; // --audio-output: overrides "Audio"/"Output"
   bool start = false;                      // --start: press "启动服务端" at once
   bool headless = false;                   // --headless: no window, console on stdin
+  std::optional<std::string> library;      // --library: overrides "Library"/"Folder"
   bool help = false;
 };
 
@@ -31,6 +32,6 @@ int ResolvePort(const ServerOptions& options, const std::filesystem::path& sys_i
 std::string ResolveAudioOutput(const ServerOptions& options, const std::filesystem::path& sys_ini);
 
 inline constexpr const char* kServerUsage =
-    "用法: quilla_server [--config-dir DIR] [--port N] [--audio-output NAME] [--start] [--headless]";
+    "用法: quilla_server [--config-dir DIR] [--port N] [--audio-output NAME] [--start] [--headless] [--library DIR]";
 
 }  // namespace quilla::server
