@@ -1,6 +1,8 @@
 #include "server/app/library_host.h"
 
 #include <charconv>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "server/library/music_library.h"
@@ -31,6 +33,23 @@ std::string Trimmed(std::string text) {
   return text.substr(first, last - first + 1);
 }
 
+// The library's speech, with a log line for each announcement it makes or fails to make,
+// so the operator sees the announcements being spoken here.
+class LoggedSynthesizer final : public library::SpeechSynthesizer {
+ public:
+  explicit LoggedSynthesizer(std::function<void(const std::string&)> log) : log_(std::move(log)) {}
+  std::optional<std::string> Synthesize(std::string_view text, int voice) override {
+    auto mp3 = espeak_.Synthesize(text, voice);
+    log_(mp3 ? "曲库：语音播报已合成（" + std::to_string(mp3->size()) + " 字节）"
+             : std::string("曲库：语音播报合成失败"));
+    return mp3;
+  }
+
+ private:
+  library::EspeakSynthesizer espeak_;
+  std::function<void(const std::string&)> log_;
+};
+
 std::string ScanLine(const library::ScanReport& report) {
   if (report.folder_missing) return "曲库：找不到音乐文件夹 " + report.folder;
   return "曲库：" + std::to_string(report.songs) + " 首歌（" + report.folder + "）";
@@ -43,9 +62,9 @@ LibrarySettings LoadLibrarySettings(const std::filesystem::path& sys_ini,
   LibrarySettings settings;
   settings.port =
       ParseLibraryPort(Trimmed(settings::ReadProfileString(sys_ini, kLibrarySection, "Port")));
-  settings.folder = folder_option ? *folder_option
-                                  : Trimmed(settings::ReadProfileString(sys_ini, kLibrarySection,
-                                                                        "Folder"));
+  settings.folder = folder_option
+                        ? *folder_option
+                        : Trimmed(settings::ReadProfileString(sys_ini, kLibrarySection, "Folder"));
   settings.host = Trimmed(settings::ReadProfileString(sys_ini, kLibrarySection, "Host"));
   return settings;
 }
@@ -61,15 +80,20 @@ LibraryHost::~LibraryHost() {
 }
 
 void LibraryHost::SetLog(std::function<void(const std::string&)> log) {
-  std::lock_guard lock(log_mutex_);
+  std::lock_guard lock(callbacks_mutex_);
   log_ = std::move(log);
   if (!log_) return;
   for (const auto& line : early_lines_) log_(line);
   early_lines_.clear();
 }
 
+void LibraryHost::SetOnScanFinished(std::function<void()> on_scan_finished) {
+  std::lock_guard lock(callbacks_mutex_);
+  on_scan_finished_ = std::move(on_scan_finished);
+}
+
 void LibraryHost::Log(const std::string& line) {
-  std::lock_guard lock(log_mutex_);
+  std::lock_guard lock(callbacks_mutex_);
   if (log_) {
     log_(line);
   } else {
@@ -88,11 +112,16 @@ bool LibraryHost::Start() {
   config.index_file = index_file_.string();
   config.port = settings_.port;
   config.public_host = host_;
-  config.on_scan_finished = [this](const library::ScanReport& report) { Log(ScanLine(report)); };
+  config.on_scan_finished = [this](const library::ScanReport& report) {
+    Log(ScanLine(report));
+    std::lock_guard lock(callbacks_mutex_);
+    if (on_scan_finished_) on_scan_finished_();
+  };
   config.on_note = [this](const std::string& note) { Log("曲库：" + note); };
   auto music = std::make_unique<library::MusicLibrary>(std::move(config));
   library::AddRadioRoutes(music->http(), music->RouteSources());
-  library::AddSpeechRoutes(music->http(), std::make_shared<library::EspeakSynthesizer>());
+  library::AddSpeechRoutes(music->http(), std::make_shared<LoggedSynthesizer>(
+                                              [this](const std::string& line) { Log(line); }));
   Log(library::MusicFolderLogLine(choice));
   std::string error;
   if (!music->Start(&error)) {
@@ -124,14 +153,18 @@ std::string LibraryHost::Address() const {
   return library_ ? library_->BaseUrl() : std::string();
 }
 
-ServiceSettings LibraryHost::LoadServices(const std::filesystem::path& sys_ini) const {
+ServiceSettings LibraryHost::LoadServices(const std::filesystem::path& sys_ini) {
   int port = 0;
   {
     std::lock_guard lock(mutex_);
     if (library_) port = library_->Port();
   }
-  return port ? ServiceSettings::Load(sys_ini, ServiceSettings::BuiltInLibrary(port))
-              : ServiceSettings::Load(sys_ini);
+  ServiceSettings services =
+      port ? ServiceSettings::Load(sys_ini, ServiceSettings::BuiltInLibrary(port))
+           : ServiceSettings::Load(sys_ini);
+  Log("服务地址：电台 " + services.radio + "，语音令牌 " + services.speech_token + "，语音合成 " +
+      services.speech_audio);
+  return services;
 }
 
 bool LibraryHost::Rescan() {

@@ -51,8 +51,8 @@ LibrarySettings LoadLibrarySettings(const std::filesystem::path& sys_ini,
 // What the window and the console show.
 struct LibraryStatus {
   bool running = false;
-  std::string error;    // why it is not running
-  std::string folder;   // the folder served
+  std::string error;   // why it is not running
+  std::string folder;  // the folder served
   std::size_t songs = 0;
   bool scanning = false;
   bool demo = false;    // the demo library is served
@@ -71,6 +71,9 @@ class LibraryHost {
   // thread (the receiver hands it to the server's log). Lines that came before are kept
   // and handed over at once, in order, so the receiver may come after Start.
   void SetLog(std::function<void(const std::string&)> log);
+  // Called after every complete scan from now on, on the library's scanner thread (hand
+  // the work on, do not block). Any thread.
+  void SetOnScanFinished(std::function<void()> on_scan_finished);
 
   // Chooses the folder (looks at the file system briefly), binds the port and starts the
   // scan; logs which folder is served and how to choose another. False, logged, when the
@@ -84,8 +87,8 @@ class LibraryHost {
   std::string Address() const;
   // The outside services from `sys_ini`, with the library's own loopback address as the
   // default of every key the file does not set (the public services when the library is
-  // not running).
-  ServiceSettings LoadServices(const std::filesystem::path& sys_ini) const;
+  // not running). Logs the three addresses.
+  ServiceSettings LoadServices(const std::filesystem::path& sys_ini);
 
   // Scan again now (the console's "rescan"); false when the library is not running.
   bool Rescan();
@@ -102,9 +105,10 @@ class LibraryHost {
   LibrarySettings settings_;
   std::string host_;
   std::filesystem::path index_file_;
-  std::mutex log_mutex_;
-  std::function<void(const std::string&)> log_;  // guarded by log_mutex_
-  std::vector<std::string> early_lines_;         // guarded by log_mutex_, until log_ is set
+  std::mutex callbacks_mutex_;
+  std::function<void(const std::string&)> log_;  // guarded by callbacks_mutex_
+  std::vector<std::string> early_lines_;         // guarded by callbacks_mutex_, until log_ is set
+  std::function<void()> on_scan_finished_;       // guarded by callbacks_mutex_
   std::unique_ptr<library::MusicLibrary> library_;
   mutable std::mutex mutex_;
   library::MusicFolderChoice choice_;  // guarded by mutex_

@@ -182,6 +182,8 @@ int main(int argc, char** argv) {
   listener.SetEngine(&engine);
   host.SetTickHandler([&engine](TimerId timer) { engine.OnTimer(timer); });
   engine.SetLibraryAddress(library.Address());
+  library.SetOnScanFinished(
+      [&host, &engine] { host.Post([&engine] { engine.RadioSourceChanged(); }); });
 
   if (options->headless) {
     ConsoleOut out;

@@ -141,6 +141,9 @@ class ServerEngine {
   void StartQueueHead();
   void PlayNextRadioSong();
   void FetchRadioList();
+  // The radio's source has new songs (the built-in library finished a scan): a list that
+  // came back empty is asked for again now rather than at its next retry.
+  void RadioSourceChanged();
   void ProgressTick(ProgressMode mode);
 
  private:
