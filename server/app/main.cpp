@@ -28,6 +28,7 @@
 #include "server/app/server_engine.h"
 #include "server/app/server_options.h"
 #include "server/app/transport_listener.h"
+#include "server/app/window/library_panel.h"
 #include "server/app/window/main_window.h"
 #include "server/audio/announcement_player.h"
 #include "server/audio/mpv_audio_player.h"
@@ -199,6 +200,9 @@ int main(int argc, char** argv) {
   // Qt adopts the user's locale; libmpv only starts with the "C" numeric locale.
   std::setlocale(LC_NUMERIC, "C");
   MainWindow window(host, engine, sys_ini);
+  window.AddLibraryPanel(new LibraryPanel(
+      [&library] { return library.Status(); },
+      [&library, &sys_ini](const std::string& folder) { library.ChooseFolder(folder, sys_ini); }));
   observers.Add(window.observer());
   host.Start();
   // The window shows its designed state until the engine's first notifications come; it
