@@ -143,13 +143,6 @@ int main(int argc, char** argv) {
   const std::filesystem::path sys_ini = options->config_dir / "sys.ini";
   const int port = ResolvePort(*options, sys_ini);
   const std::string audio_output = ResolveAudioOutput(*options, sys_ini);
-  const std::string lan_ip = quilla::protocol::LocalLanAddress();
-  // The built-in library comes first: the services default to its address.
-  LibraryHost library(LoadLibrarySettings(sys_ini, options->library), lan_ip,
-                      options->config_dir / "library.db");
-  library.Start();
-  const ServiceSettings services = library.LoadServices(sys_ini);
-
   if (options->headless) {
     // Blocked before any thread starts, so that every thread inherits the mask and only
     // the quit watcher receives them.
@@ -159,6 +152,13 @@ int main(int argc, char** argv) {
     sigaddset(&set, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
   }
+
+  const std::string lan_ip = quilla::protocol::LocalLanAddress();
+  // The built-in library comes first: the services default to its address.
+  LibraryHost library(LoadLibrarySettings(sys_ini, options->library), lan_ip,
+                      options->config_dir / "library.db");
+  library.Start();
+  const ServiceSettings services = library.LoadServices(sys_ini);
 
   quilla::protocol::ServerTransport transport;
   EngineHost host;
