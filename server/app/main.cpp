@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -23,9 +24,12 @@
 #include "quilla/version.h"
 #include "server/app/console.h"
 #include "server/app/engine_host.h"
+#include "server/app/library_console.h"
+#include "server/app/library_host.h"
 #include "server/app/server_engine.h"
 #include "server/app/server_options.h"
 #include "server/app/transport_listener.h"
+#include "server/app/window/library_panel.h"
 #include "server/app/window/main_window.h"
 #include "server/audio/announcement_player.h"
 #include "server/audio/mpv_audio_player.h"
@@ -79,8 +83,9 @@ class QuitSignal {
   bool quit_ = false;
 };
 
-int RunHeadless(EngineHost& host, ServerEngine& engine, const ServerOptions& options,
-                const std::filesystem::path& sys_ini, ConsoleOut& out) {
+int RunHeadless(EngineHost& host, ServerEngine& engine, LibraryHost& library,
+                const ServerOptions& options, const std::filesystem::path& sys_ini,
+                ConsoleOut& out) {
   QuitSignal quit;
   std::thread([&quit] {
     sigset_t set;
@@ -95,11 +100,12 @@ int RunHeadless(EngineHost& host, ServerEngine& engine, const ServerOptions& opt
   if (options.start) host.Post([&engine] { engine.StartServer(); });
 
   // The console reader. End of input ends only the reading, not the server.
-  std::thread([&host, &engine, &quit, &out] {
+  std::thread([&host, &engine, &library, &quit, &out] {
     std::string line;
     while (std::getline(std::cin, line)) {
-      host.Post([&engine, &quit, &out, line] {
+      host.Post([&engine, &library, &quit, &out, line] {
         auto print = [&out](const std::string& text) { out.Print(text); };
+        if (ExecuteLibraryCommand(library, line, print)) return;
         if (ExecuteConsoleCommand(engine, line, print) == ConsoleResult::kQuit) quit.Request();
       });
     }
@@ -107,8 +113,16 @@ int RunHeadless(EngineHost& host, ServerEngine& engine, const ServerOptions& opt
 
   quit.Wait();
   host.PostAndWait([&engine, &sys_ini] { engine.Exit(sys_ini); });
+  library.Stop();
   host.Shutdown();
   return 0;
+}
+
+// The library's lines join the server's log, on the engine thread as every log line.
+std::function<void(const std::string&)> LibraryLogTo(EngineHost& host, ObserverList& observers) {
+  return [&host, &observers](const std::string& line) {
+    host.Post([&observers, line] { observers.OnLogAppended("\r\n" + line); });
+  };
 }
 
 }  // namespace
@@ -134,8 +148,6 @@ int main(int argc, char** argv) {
   const std::filesystem::path sys_ini = options->config_dir / "sys.ini";
   const int port = ResolvePort(*options, sys_ini);
   const std::string audio_output = ResolveAudioOutput(*options, sys_ini);
-  const ServiceSettings services = ServiceSettings::Load(sys_ini);
-
   if (options->headless) {
     // Blocked before any thread starts, so that every thread inherits the mask and only
     // the quit watcher receives them.
@@ -145,6 +157,13 @@ int main(int argc, char** argv) {
     sigaddset(&set, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
   }
+
+  const std::string lan_ip = quilla::protocol::LocalLanAddress();
+  // The built-in library comes first: the services default to its address.
+  LibraryHost library(LoadLibrarySettings(sys_ini, options->library), lan_ip,
+                      options->config_dir / "library.db");
+  library.Start();
+  const ServiceSettings services = library.LoadServices(sys_ini);
 
   quilla::protocol::ServerTransport transport;
   EngineHost host;
@@ -168,7 +187,9 @@ int main(int argc, char** argv) {
   ServerEngine engine(deps, port);
   listener.SetEngine(&engine);
   host.SetTickHandler([&engine](TimerId timer) { engine.OnTimer(timer); });
-  const std::string lan_ip = quilla::protocol::LocalLanAddress();
+  engine.SetLibraryAddress(library.Address());
+  library.SetOnScanFinished(
+      [&host, &engine] { host.Post([&engine] { engine.RadioSourceChanged(); }); });
 
   if (options->headless) {
     ConsoleOut out;
@@ -176,13 +197,17 @@ int main(int argc, char** argv) {
     observers.Add(&log_printer);
     host.Start();
     host.PostAndWait([&] { engine.Create(sys_ini, lan_ip); });
-    return RunHeadless(host, engine, *options, sys_ini, out);
+    library.SetLog(LibraryLogTo(host, observers));
+    return RunHeadless(host, engine, library, *options, sys_ini, out);
   }
 
   QApplication app(argc, argv);
   // Qt adopts the user's locale; libmpv only starts with the "C" numeric locale.
   std::setlocale(LC_NUMERIC, "C");
   MainWindow window(host, engine, sys_ini);
+  window.AddLibraryPanel(new LibraryPanel(
+      [&library] { return library.Status(); },
+      [&library, &sys_ini](const std::string& folder) { library.ChooseFolder(folder, sys_ini); }));
   observers.Add(window.observer());
   host.Start();
   // The window shows its designed state until the engine's first notifications come; it
@@ -191,8 +216,10 @@ int main(int argc, char** argv) {
     engine.Create(sys_ini, lan_ip);
     if (options->start) engine.StartServer();
   });
+  library.SetLog(LibraryLogTo(host, observers));
   window.show();
   const int code = app.exec();
+  library.Stop();
   host.Shutdown();
   return code;
 }

@@ -50,6 +50,13 @@ void ServerEngine::FetchRadioList() {
       [this, fetch](std::vector<std::string> ids) { OnRadioListFetched(fetch, std::move(ids)); });
 }
 
+void ServerEngine::RadioSourceChanged() {
+  // A fetch under way may carry the answer of before the change: a new one supersedes it.
+  if (!last_radio_fetch_ || !radio_song_ids_.empty()) return;
+  FetchRadioList();
+  radio_cursor_ = 1;
+}
+
 void ServerEngine::OnRadioListFetched(std::uint64_t fetch, std::vector<std::string> ids) {
   if (fetch != radio_fetch_) return;  // the list of a channel that has been replaced since
   radio_fetch_under_way_ = false;

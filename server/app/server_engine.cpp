@@ -186,6 +186,10 @@ void ServerEngine::HandleJoin(ClientHandle handle, const std::vector<std::string
   // still sends the state to the users who are listed.
   if (!fields.empty()) Log("\r\n" + fields[0] + "登陆点歌");
   SendJoinState();
+  // Only the newcomer learns where to search; the others already know.
+  if (!library_address_.empty() && FindRowByHandle(handle) != nullptr) {
+    deps_.outbox->Send(handle, msg::BuildLibraryAddress(library_address_));
+  }
 }
 
 void ServerEngine::SendJoinState() {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "server/app/background_work.h"
@@ -66,6 +67,10 @@ class ServerEngine {
   // The window-creation steps: first log line, timer periods, voice 0, and "sys.ini"
   // (`sys_ini` may not exist).
   void Create(const std::filesystem::path& sys_ini, std::string lan_ip);
+  // The built-in library's search address ("http://host:port"), sent to each newcomer
+  // right after the join state; empty (the default) sends nothing.
+  void SetLibraryAddress(std::string url) { library_address_ = std::move(url); }
+  const std::string& library_address() const { return library_address_; }
   // "启动服务端" / "关闭服务端". Neither waits for the radio list: it arrives as an event.
   void StartServer();
   void StopServer();
@@ -136,6 +141,9 @@ class ServerEngine {
   void StartQueueHead();
   void PlayNextRadioSong();
   void FetchRadioList();
+  // The radio's source has new songs (the built-in library finished a scan): a list that
+  // came back empty is asked for again now rather than at its next retry.
+  void RadioSourceChanged();
   void ProgressTick(ProgressMode mode);
 
  private:
@@ -191,6 +199,7 @@ class ServerEngine {
   ProgressDisplay progress_;
   ControlState controls_;
   std::string default_user_state_ = "正常点歌";
+  std::string library_address_;
   std::array<int, kTimerCount> periods_{};
   StreamHandle current_stream_ = 0;
   std::string current_lyrics_;

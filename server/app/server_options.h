@@ -14,6 +14,7 @@ struct ServerOptions {
   std::optional<std::string> audio_output; // --audio-output: overrides "Audio"/"Output"
   bool start = false;                      // --start: press "启动服务端" at once
   bool headless = false;                   // --headless: no window, console on stdin
+  std::optional<std::string> library;      // --library: overrides "Library"/"Folder"
   bool help = false;                       // --help: print kServerUsage and kServerOptionHelp
   bool version = false;                    // --version: print the version
 };
@@ -32,7 +33,8 @@ int ResolvePort(const ServerOptions& options, const std::filesystem::path& sys_i
 std::string ResolveAudioOutput(const ServerOptions& options, const std::filesystem::path& sys_ini);
 
 inline constexpr const char* kServerUsage =
-    "用法: quilla_server [--config-dir DIR] [--port N] [--audio-output NAME] [--start] [--headless]";
+    "用法: quilla_server [--config-dir DIR] [--port N] [--audio-output NAME] [--start] [--headless]"
+    " [--library DIR]";
 // What --help prints below the usage line: one line per option.
 inline constexpr const char* kServerOptionHelp =
     "  --config-dir DIR     sys.ini 所在的目录（默认：可写的程序目录，安装后为 ~/.config/quilla）\n"
@@ -40,6 +42,7 @@ inline constexpr const char* kServerOptionHelp =
     "  --audio-output NAME  声音输出（mpv 输出名，如 alsa、pulse；null 为无声），代替 [Audio] Output\n"
     "  --start              启动后立即启动服务端\n"
     "  --headless           不开窗口，从标准输入读取控制台命令\n"
+    "  --library DIR        内置曲库的音乐文件夹，代替 sys.ini 的 [Library] Folder\n"
     "  -h, --help           显示本帮助并退出\n"
     "  --version            显示版本并退出\n";
 

@@ -89,17 +89,17 @@ MusicFolderChoice ChooseMusicFolder(const std::string& configured) {
 }
 
 std::string MusicFolderLogLine(const MusicFolderChoice& choice) {
+  const std::string how_to_choose =
+      "请在设置里选择音乐文件夹，或在 sys.ini 的 [Library] 设置 Folder=文件夹，或用 --library "
+      "文件夹 启动服务端";
   switch (choice.source) {
     case MusicFolderSource::kConfigured:
-      return "曲库：音乐文件夹 " + choice.folder;
+      return "曲库：音乐文件夹 " + choice.folder + "（要换一个文件夹，" + how_to_choose + "）";
     case MusicFolderSource::kDesktopMusic:
-      return "曲库：桌面的音乐文件夹 " + choice.folder +
-             "（要换一个文件夹，请在 sys.ini 的 [Library] 设置 Folder，或用 --library 启动）";
+      return "曲库：桌面的音乐文件夹 " + choice.folder + "（要换一个文件夹，" + how_to_choose + "）";
     case MusicFolderSource::kDemo:
       return "曲库：没有设置音乐文件夹，桌面的音乐文件夹里也没有歌曲，现在播放的是演示曲库（" +
-             choice.folder +
-             "）。要播放自己的音乐，请在设置里选择音乐文件夹，或在 sys.ini 的 [Library] "
-             "设置 Folder=文件夹，或用 --library 文件夹 启动服务端";
+             choice.folder + "）。要播放自己的音乐，" + how_to_choose;
   }
   return "";
 }

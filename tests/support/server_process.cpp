@@ -87,6 +87,7 @@ bool ServerProcess::StartHeadless(const std::string& binary, int port,
   for (const auto& [key, address] : services) {
     if (!settings::WriteProfileString(ini, "Services", key, address)) return false;
   }
+  if (!WriteLoopbackLibrarySettings(ini)) return false;
   return Start(binary, {"--headless", "--start", "--port", std::to_string(port), "--config-dir",
                         config_dir.string(), "--audio-output", "null"}) &&
          WaitForLine("服务端启动成功", std::chrono::seconds(10));
@@ -150,15 +151,14 @@ int ServerProcess::SignalAndWait(int signal, std::chrono::milliseconds timeout) 
   return code;
 }
 
+bool WriteLoopbackLibrarySettings(const std::filesystem::path& sys_ini) {
+  return settings::WriteProfileString(sys_ini, "Library", "Port", "0") &&
+         settings::WriteProfileString(sys_ini, "Library", "Host", "127.0.0.1");
+}
+
 bool StartHeadlessServer(ServerProcess& server, const std::string& binary,
                          const std::filesystem::path& config_dir, int port) {
-  const auto ini = config_dir / "sys.ini";
-  for (const char* key : {"Radio", "SpeechToken", "SpeechAudio"}) {
-    settings::WriteProfileString(ini, "Services", key, "http://127.0.0.1:9");
-  }
-  return server.Start(binary, {"--headless", "--start", "--port", std::to_string(port),
-                               "--config-dir", config_dir.string(), "--audio-output", "null"}) &&
-         server.WaitForLine("服务端启动成功", std::chrono::seconds(10));
+  return server.StartHeadless(binary, port, config_dir);
 }
 
 }  // namespace quilla::testing

@@ -26,8 +26,9 @@ class ServerProcess {
   // Starts `binary` with `args`. Returns false when the process could not be started.
   bool Start(const std::string& binary, const std::vector<std::string>& args);
   // Starts `binary` headless, serving on `port`, with its settings in `config_dir`, no
-  // sound device, and every outside service of the server pointed at a closed loopback
-  // port; then waits until it serves. False when it did not come up within 10 s.
+  // sound device, every outside service of the server pointed at a closed loopback port
+  // and its built-in library on a free port handing out 127.0.0.1 addresses ("Library"
+  // keys of sys.ini); then waits until it serves. False when it did not come up within 10 s.
   // `services` points keys of sys.ini's "Services" section elsewhere (say "SpeechToken" and
   // "SpeechAudio" at a local stand-in).
   bool StartHeadless(const std::string& binary, int port, const std::filesystem::path& config_dir,
@@ -65,6 +66,11 @@ class ServerProcess {
   std::condition_variable cv_;
   std::vector<std::string> lines_;
 };
+
+// The server's built-in library on a free port of its own (tests run side by side),
+// handing out 127.0.0.1 addresses only: "Library"/"Port"=0 and "Host"=127.0.0.1 in
+// `sys_ini`. False when the file could not be written.
+bool WriteLoopbackLibrarySettings(const std::filesystem::path& sys_ini);
 
 // Starts `binary` (quilla_server) headless and started on `port` with its settings in
 // `config_dir`, no sound device, and every outside service it knows pointing at a closed

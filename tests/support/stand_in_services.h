@@ -26,6 +26,7 @@
 
 #include "settings/ini_file.h"
 #include "support/local_http_server.h"
+#include "support/server_process.h"
 #include "support/wav_tone.h"
 
 namespace quilla::testing {
@@ -108,6 +109,7 @@ class StandInServices {
       settings::WriteProfileString(sys_ini, "Services", key, Url(""));
     }
     settings::WriteProfileString(sys_ini, "Audio", "Output", "null");
+    WriteLoopbackLibrarySettings(sys_ini);
   }
 
   // Answers of `kind` wait until Release(kind).

@@ -299,6 +299,15 @@ void MainWindow::BuildUserGroup() {
   layout->addWidget(user_view_);
 }
 
+void MainWindow::AddLibraryPanel(QWidget* panel) {
+  constexpr int kPanelWidth = 236;
+  const QRect users = user_group_->geometry();
+  user_group_->setGeometry(users.x(), users.y(), users.width() - kPanelWidth - 6, users.height());
+  panel->setParent(this);
+  panel->setGeometry(users.right() - kPanelWidth + 1, users.y(), kPanelWidth, users.height());
+  panel->show();
+}
+
 void MainWindow::BuildMenus() {
   user_menu_ = Named(new QMenu(QStringLiteral("踢人"), this), "踢人");
   auto user_action = [this](const char* name, auto command) {

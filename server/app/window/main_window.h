@@ -52,6 +52,10 @@ class MainWindow final : public QWidget, private EngineObserver {
   // window is destroyed. Notifications arriving while the window is destroyed are dropped.
   EngineObserver* observer() { return &bridge_; }
 
+  // Puts `panel` (the built-in library's) into the settings area that "设置按钮" opens,
+  // beside the online users, and takes ownership of it.
+  void AddLibraryPanel(QWidget* panel);
+
   // The voice window, created with the main window and opened by a double-click on "标签3".
   VoiceWindow* voice_window() const { return voice_window_; }
 

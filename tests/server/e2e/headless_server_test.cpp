@@ -28,6 +28,7 @@ class HeadlessServerTest : public ::testing::Test {
     settings::WriteProfileString(ini, "Services", "Radio", "http://127.0.0.1:9");
     settings::WriteProfileString(ini, "Services", "SpeechToken", "http://127.0.0.1:9");
     settings::WriteProfileString(ini, "Services", "SpeechAudio", "http://127.0.0.1:9");
+    WriteLoopbackLibrarySettings(ini);
     port_ = FreeLoopbackPort();
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

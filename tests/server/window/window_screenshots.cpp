@@ -17,6 +17,7 @@
 #include "protocol/messages.h"
 #include "server/app/engine_host.h"
 #include "server/app/server_engine.h"
+#include "server/app/window/library_panel.h"
 #include "server/app/window/main_window.h"
 #include "server/fakes/fake_audio_player.h"
 #include "server/fakes/fake_services.h"
@@ -88,6 +89,15 @@ int main(int argc, char** argv) {
   ServerEngine engine(deps, 800);
   const std::filesystem::path sys_ini = std::filesystem::path(out_dir.toStdString()) / "sys.ini";
   MainWindow window(host, engine, sys_ini);
+  // The library's corner as a fresh machine shows it: the demo library, scanned.
+  LibraryStatus library{.running = true,
+                        .error = "",
+                        .folder = "/usr/share/quilla/demo-library",
+                        .songs = 8,
+                        .demo = true,
+                        .note = "这是演示曲库：请选择你自己的音乐文件夹",
+                        .address = "http://192.168.1.5:8801"};
+  window.AddLibraryPanel(new LibraryPanel([&] { return library; }, [](const std::string&) {}));
   observers.Add(window.observer());
   host.Start();  // no tick handler: the picture stays as set up below
   host.PostAndWait([&] {
