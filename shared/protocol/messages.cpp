@@ -19,7 +19,7 @@ struct Entry {
 };
 
 // Indexed by the enum value; kUnknown has no word.
-constexpr std::array<Entry, 23> kCatalogue{{
+constexpr std::array<Entry, 24> kCatalogue{{
     {Command::kUnknown, {}},
     {Command::kUserJoin, kUserJoin},
     {Command::kNameChange, kNameChange},
@@ -55,9 +55,9 @@ constexpr bool CatalogueInEnumOrder() {
 static_assert(CatalogueInEnumOrder());
 
 // The GBK spelling of every command word, converted once.
-const std::array<std::string, 23>& GbkWords() {
-  static const std::array<std::string, 23> words = [] {
-    std::array<std::string, 23> w;
+const std::array<std::string, 24>& GbkWords() {
+  static const std::array<std::string, 24> words = [] {
+    std::array<std::string, 24> w;
     for (std::size_t i = 0; i < kCatalogue.size(); ++i) w[i] = Utf8ToGbk(kCatalogue[i].word);
     return w;
   }();
