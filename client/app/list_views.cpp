@@ -5,11 +5,6 @@
 namespace quilla::client {
 namespace {
 
-void SetColumnWidth(QTreeView* view, int column, int width) {
-  view->setColumnHidden(column, width <= 0);
-  if (width > 0) view->setColumnWidth(column, width);
-}
-
 QList<QStandardItem*> Cells(const QStringList& texts) {
   QList<QStandardItem*> cells;
   for (const QString& text : texts) {
@@ -23,13 +18,13 @@ QList<QStandardItem*> Cells(const QStringList& texts) {
 }  // namespace
 
 QTreeView* MakeListView(QWidget* parent, const QString& name, const QRect& geometry,
-                        const std::vector<ListColumn>& columns) {
+                        const std::vector<ViewColumn>& columns) {
   auto* view = new QTreeView(parent);
   view->setObjectName(name);
   view->setGeometry(geometry);
   auto* model = new QStandardItemModel(0, static_cast<int>(columns.size()), view);
   QStringList titles;
-  for (const ListColumn& column : columns) titles << column.title;
+  for (const ViewColumn& column : columns) titles << column.title;
   model->setHorizontalHeaderLabels(titles);
   view->setModel(model);
   view->setRootIsDecorated(false);
@@ -47,6 +42,11 @@ QTreeView* MakeListView(QWidget* parent, const QString& name, const QRect& geome
     SetColumnWidth(view, static_cast<int>(i), columns[i].width);
   }
   return view;
+}
+
+void SetColumnWidth(QTreeView* view, int column, int width) {
+  view->setColumnHidden(column, width <= 0);
+  if (width > 0) view->setColumnWidth(column, width);
 }
 
 QStandardItemModel* ModelOf(const QTreeView* view) {

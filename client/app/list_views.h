@@ -15,7 +15,7 @@
 
 namespace quilla::client {
 
-struct ListColumn {
+struct ViewColumn {
   QString title;
   int width = 0;  // pixels; 0: hidden
 };
@@ -23,8 +23,10 @@ struct ListColumn {
 // A list named `name` on `parent` at `geometry`, with `columns` over a new model of text
 // cells (owned by the view).
 QTreeView* MakeListView(QWidget* parent, const QString& name, const QRect& geometry,
-                        const std::vector<ListColumn>& columns);
+                        const std::vector<ViewColumn>& columns);
 QStandardItemModel* ModelOf(const QTreeView* view);
+// Column `column` `width` pixels wide; 0 or less hides it.
+void SetColumnWidth(QTreeView* view, int column, int width);
 
 // A row of text cells.
 void AppendRow(QStandardItemModel* model, const QStringList& cells);
