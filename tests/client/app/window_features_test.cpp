@@ -165,12 +165,8 @@ TEST_F(WindowFeaturesTest, TheLibraryAddressServesSearchesUnlessOneIsConfigured)
 }
 
 TEST_F(WindowFeaturesTest, TheMenusSearchForTheSelectedRow) {
-  settings::ListViewTable saved;
-  saved.column_titles = {"歌曲名称", "歌手名称", "获取地址成功才能点歌", "歌曲封面", "歌词", ""};
-  saved.column_widths = {150, 100, 529, 0, 0, 0};
-  saved.rows = {{"晴天", "周杰伦", "http://m/1.mp3", "", "", ""},
-                {"后来", "刘若英", "http://m/2.mp3", "", "", ""}};
-  ASSERT_TRUE(settings::SaveListView(saved, dir() / "dgjl.ini"));
+  SaveHistoryRows({{"晴天", "周杰伦", "http://m/1.mp3", "", "", ""},
+                   {"后来", "刘若英", "http://m/2.mp3", "", "", ""}});
   service_.Answer(Form("刘若英"), SearchAnswerJson(NumberedSongs(1, 10, "Liu")));
   service_.Answer(Form("Liu 3"), SearchAnswerJson(NumberedSongs(1, 1, "Title")));
   ConfigureSearchService(service_.Base());

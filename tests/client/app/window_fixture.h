@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/app/main_window.h"
+#include "settings/list_view_dump.h"
 #include "support/qt_test_support.h"
 #include "support/temp_dir.h"
 #include "support/test_png.h"
@@ -39,6 +40,14 @@ class WindowFixture : public ::testing::Test {
     return *window_;
   }
   void Close() { window_.reset(); }
+  // dgjl.ini with these rows under the history's designed columns, read at the next Open.
+  void SaveHistoryRows(std::vector<std::vector<std::string>> rows) {
+    settings::ListViewTable table;
+    table.column_titles = {"歌曲名称", "歌手名称", "获取地址成功才能点歌", "歌曲封面", "歌词", ""};
+    table.column_widths = {150, 100, 529, 0, 0, 0};
+    table.rows = std::move(rows);
+    ASSERT_TRUE(settings::SaveListView(table, dir_ / "dgjl.ini"));
+  }
 
   MainWindow& window() { return *window_; }
   MainControls& c() { return window_->controls(); }
