@@ -30,10 +30,12 @@ std::string Utf8(const QString& text) {
 
 }  // namespace
 
-MainWindow::MainWindow(ClientSettings settings, Options options, QWidget* parent)
+MainWindow::MainWindow(ClientSettings settings, Options options, FeatureOptions features,
+                       QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       settings_(std::move(settings)),
       options_(std::move(options)),
+      features_(std::move(features)),
       lyrics_(settings_.dir()) {
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("Quilla客户端"));
@@ -98,10 +100,10 @@ void MainWindow::WireFeatures() {
       c_, SearchWiringHooks{post, [this](int page) { ShowPage(page); }, error_box});
   requests_ = std::make_unique<RequestWiring>(c_, *link_, *search_,
                                               RequestWiringHooks{error_box, notice_box});
-  voice_ = std::make_unique<VoiceWiring>(c_, *link_, options_.voice_periods);
+  voice_ = std::make_unique<VoiceWiring>(c_, *link_, features_.voice_periods);
   avatar_ = std::make_unique<AvatarWiring>(c_, *this, WorkerHost{post});
   downloads_ = std::make_unique<DownloadWiring>(c_, *this, *search_, WorkerHost{post}, notice_box,
-                                                options_.downloads);
+                                                features_.downloads);
 }
 
 void MainWindow::OnSessionUpdate(const SessionState& state, const SessionUpdate& update) {

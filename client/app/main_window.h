@@ -37,6 +37,14 @@
 
 namespace quilla::client {
 
+// How the features behave beyond their designed defaults; tests shorten and redirect them.
+struct FeatureOptions {
+  // The voice button's timers.
+  VoiceTimerPeriods voice_periods;
+  // Where downloads go and how large they may be.
+  DownloadOptions downloads;
+};
+
 class MainWindow : public QWidget {
   Q_OBJECT
 
@@ -45,10 +53,6 @@ class MainWindow : public QWidget {
     // --server: the address to connect to at start, for this run only.
     std::optional<ServerAddress> server;
     ConnectionOptions connection;
-    // The voice button's timers; tests shorten them.
-    VoiceTimerPeriods voice_periods;
-    // Where downloads go and how large they may be; tests point them at a temporary folder.
-    DownloadOptions downloads;
   };
 
   // How the program is ending.
@@ -64,7 +68,8 @@ class MainWindow : public QWidget {
   // The tops of the page marker, one per page.
   static constexpr int kMarkerTops[] = {159, 209, 259};
 
-  explicit MainWindow(ClientSettings settings, Options options = {}, QWidget* parent = nullptr);
+  explicit MainWindow(ClientSettings settings, Options options = {}, FeatureOptions features = {},
+                      QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // The window's creation: reads the settings files into the controls, creates and
@@ -129,6 +134,7 @@ class MainWindow : public QWidget {
 
   ClientSettings settings_;
   Options options_;
+  FeatureOptions features_;
   MainControls c_;
   DesktopLyricsWindow lyrics_;
   TrayIcon* tray_ = nullptr;

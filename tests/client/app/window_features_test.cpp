@@ -271,9 +271,9 @@ TEST_F(WindowFeaturesTest, ADoubleClickRequestsTheSongAndTheHistoryKeepsIt) {
 }
 
 TEST_F(WindowFeaturesTest, TheVoiceButtonSendsAndCoolsDown) {
-  MainWindow::Options options;
-  options.voice_periods = {std::chrono::milliseconds(300), std::chrono::milliseconds(2)};
-  Open(std::move(options));
+  FeatureOptions features;
+  features.voice_periods = {std::chrono::milliseconds(300), std::chrono::milliseconds(2)};
+  Open({}, std::move(features));
   EXPECT_FALSE(c().voice_send->isEnabled());
   Connect(QStringLiteral("阿安"));
   ASSERT_TRUE(c().voice_send->isEnabled());
@@ -385,9 +385,9 @@ class DownloadFeatureTest : public WindowFeaturesTest {
     };
     service_.Answer(Form("d"), SearchAnswerJson(songs));
     ConfigureSearchService(service_.Base());
-    MainWindow::Options options;
-    options.downloads.desktop = [desktop = desktop_.path()] { return desktop; };
-    Open(std::move(options));
+    FeatureOptions features;
+    features.downloads.desktop = [desktop = desktop_.path()] { return desktop; };
+    Open({}, std::move(features));
     Connect();
     SearchFor(QStringLiteral("d"));
     ASSERT_TRUE(ResultRows(3));

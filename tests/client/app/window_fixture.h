@@ -29,10 +29,11 @@ class WindowFixture : public ::testing::Test {
   ~WindowFixture() override { window_.reset(); }
 
   // Creates the window over the settings folder, runs its start and shows it.
-  MainWindow& Open(MainWindow::Options options = {}) {
+  MainWindow& Open(MainWindow::Options options = {}, FeatureOptions features = {}) {
     window_.reset();
     endings_.clear();
-    window_ = std::make_unique<MainWindow>(ClientSettings(dir_.path()), std::move(options));
+    window_ = std::make_unique<MainWindow>(ClientSettings(dir_.path()), std::move(options),
+                                           std::move(features));
     QObject::connect(window_.get(), &MainWindow::Ended,
                      [this](MainWindow::Ending how) { endings_.push_back(how); });
     window_->Start();
