@@ -30,10 +30,12 @@ std::string Utf8(const QString& text) {
 
 }  // namespace
 
-MainWindow::MainWindow(ClientSettings settings, Options options, QWidget* parent)
+MainWindow::MainWindow(ClientSettings settings, Options options, FeatureOptions features,
+                       QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       settings_(std::move(settings)),
       options_(std::move(options)),
+      features_(std::move(features)),
       lyrics_(settings_.dir()) {
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("Quilla客户端"));
@@ -73,7 +75,7 @@ MainWindow::MainWindow(ClientSettings settings, Options options, QWidget* parent
 
   LinkHooks hooks;
   hooks.on_update = [this](const SessionState& state, const SessionUpdate& update) {
-    view_->Apply(state, update);
+    OnSessionUpdate(state, update);
   };
   hooks.save_before_exit = [this] { SaveProfileAndHistory(); };
   hooks.exit = [this] { End(Ending::kKicked); };
@@ -85,6 +87,33 @@ MainWindow::MainWindow(ClientSettings settings, Options options, QWidget* parent
   link_ = std::make_unique<ClientLink>(std::move(host), std::move(hooks), options_.connection);
 
   WireHandlers();
+  WireFeatures();
+}
+
+void MainWindow::WireFeatures() {
+  auto post = [poster = poster_](std::function<void()> task) { poster->Post(std::move(task)); };
+  auto error_box = [this](const QString& title, const QString& text) { ShowErrorBox(title, text); };
+  auto notice_box = [this](const QString& title, const QString& text) {
+    ShowNoticeBox(title, text);
+  };
+  search_ = std::make_unique<SearchWiring>(
+      c_, SearchWiringHooks{post, [this](int page) { ShowPage(page); }, error_box});
+  requests_ = std::make_unique<RequestWiring>(c_, *link_, *search_,
+                                              RequestWiringHooks{error_box, notice_box});
+  voice_ = std::make_unique<VoiceWiring>(c_, *link_, features_.voice_periods);
+  avatar_ = std::make_unique<AvatarWiring>(c_, *this, WorkerHost{post});
+  downloads_ = std::make_unique<DownloadWiring>(c_, *this, *search_, WorkerHost{post}, notice_box,
+                                                features_.downloads);
+}
+
+void MainWindow::OnSessionUpdate(const SessionState& state, const SessionUpdate& update) {
+  view_->Apply(state, update);
+  if (update.changed.Has(SessionField::kVoiceButton)) {
+    voice_->SetSendingAllowed(state.voice_button_enabled);
+  }
+  if (update.changed.Has(SessionField::kLibraryAddress)) {
+    search_->SetLibraryAddress(state.library_address);
+  }
 }
 
 MainWindow::~MainWindow() {
@@ -146,14 +175,16 @@ void MainWindow::Start() {
   lyrics_.SetText(kWelcomeLyrics);
   tray_->SetAvoidedWindow(lyrics_.window());
 
+  search_->SetServiceAddress(settings_.LoadSearchServiceAddress());
   if (startup.profile) {
     ApplyProfileTexts(c_, *startup.profile);
+    avatar_->LoadSaved(startup.profile->avatar_url);
     // The nickname's change handler runs for the text the settings put there.
     link_->SetNickname(Utf8(c_.nickname_box->text()));
     ApplyProfileChecks(c_, *startup.profile);
     link_->SetPopupsEnabled(startup.profile->popups == true);
   }
-  LoadHistory();
+  requests_->LoadHistory(settings_.RequestHistoryFile());
   UpdateRequestCount();
 
   if (options_.server) {
@@ -216,13 +247,6 @@ void MainWindow::ConnectResolved(const std::optional<std::string>& ip,
   link_->Connect(run.run_ip, run.run_port, ConnectTrigger::kStartUp);
 }
 
-void MainWindow::LoadHistory() {
-  const std::filesystem::path file = settings_.RequestHistoryFile();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return;
-  FillFromTable(c_.history_list, settings::LoadListView(file, true), true);
-}
-
 void MainWindow::UpdateRequestCount() {
   c_.request_count_label->setText(QStringLiteral("累计点歌%1次").arg(c_.history_model->rowCount()));
 }
@@ -245,12 +269,12 @@ ProfileSettings MainWindow::ProfileToSave() const {
 
 void MainWindow::SaveProfileAndHistory() {
   settings_.SaveProfile(ProfileToSave());
-  settings::SaveListView(TableOf(c_.history_list), settings_.RequestHistoryFile());
+  requests_->SaveHistory(settings_.RequestHistoryFile());
 }
 
 void MainWindow::DestroyTimeSave() {
   settings_.SaveExitProfile(ProfileToSave());
-  settings::SaveListView(TableOf(c_.history_list), settings_.ExitRequestHistoryFile());
+  requests_->SaveHistory(settings_.ExitRequestHistoryFile());
 }
 
 void MainWindow::SaveAndExit() {
@@ -275,8 +299,16 @@ void MainWindow::BringToFront() {
 }
 
 void MainWindow::ShowErrorBox(const QString& title, const QString& text) {
+  ShowBox(QMessageBox::Critical, title, text);
+}
+
+void MainWindow::ShowNoticeBox(const QString& title, const QString& text) {
+  ShowBox(QMessageBox::NoIcon, title, text);
+}
+
+void MainWindow::ShowBox(QMessageBox::Icon icon, const QString& title, const QString& text) {
   if (message_box_ != nullptr) message_box_->close();
-  auto* box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
+  auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   message_box_ = box;
   box->open();

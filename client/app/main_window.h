@@ -4,11 +4,11 @@
 // (the settings files into the controls, the lyrics line configured from them, the
 // connect at start) and its two ways of ending with their saves.
 //
-// Seams for the features wired later: controls() names every control (search box, result
-// list, history list and its model, skip button, voice group, avatar box, menus);
-// ShowPage() switches pages as the history menu's searches do; panel() moves the
-// connection panel; link() sends messages and holds the request interval and nickname;
-// ShowErrorBox() shows a message box without blocking.
+// The features each have their own wiring over controls(): the search (search()), the
+// requests and their history (requests()), voice messages (voice()), the avatar
+// (avatar()) and song downloads (downloads()); link() sends messages and holds the request
+// interval and nickname; ShowErrorBox() and ShowNoticeBox() show message boxes without
+// blocking.
 //
 // GUI thread only.
 
@@ -20,10 +20,15 @@
 #include <optional>
 #include <string>
 
+#include "client/app/avatar_wiring.h"
+#include "client/app/download_wiring.h"
 #include "client/app/main_controls.h"
 #include "client/app/panel_slider.h"
 #include "client/app/picture_fetcher.h"
+#include "client/app/request_wiring.h"
+#include "client/app/search_wiring.h"
 #include "client/app/session_view.h"
+#include "client/app/voice_wiring.h"
 #include "client/core/client_link.h"
 #include "client/core/client_settings.h"
 #include "client/core/server_address.h"
@@ -31,6 +36,14 @@
 #include "client/ui/tray_icon.h"
 
 namespace quilla::client {
+
+// How the features behave beyond their designed defaults; tests shorten and redirect them.
+struct FeatureOptions {
+  // The voice button's timers.
+  VoiceTimerPeriods voice_periods;
+  // Where downloads go and how large they may be.
+  DownloadOptions downloads;
+};
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -55,7 +68,8 @@ class MainWindow : public QWidget {
   // The tops of the page marker, one per page.
   static constexpr int kMarkerTops[] = {159, 209, 259};
 
-  explicit MainWindow(ClientSettings settings, Options options = {}, QWidget* parent = nullptr);
+  explicit MainWindow(ClientSettings settings, Options options = {}, FeatureOptions features = {},
+                      QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // The window's creation: reads the settings files into the controls, creates and
@@ -68,6 +82,11 @@ class MainWindow : public QWidget {
   DesktopLyricsWindow& lyrics() { return lyrics_; }
   TrayIcon& tray() { return *tray_; }
   PanelSlider& panel() { return *panel_; }
+  SearchWiring& search() { return *search_; }
+  RequestWiring& requests() { return *requests_; }
+  VoiceWiring& voice() { return *voice_; }
+  AvatarWiring& avatar() { return *avatar_; }
+  DownloadWiring& downloads() { return *downloads_; }
   const ClientSettings& settings() const { return settings_; }
 
   // Page `page` (0..2) with its marker; the connection panel stays where it is.
@@ -84,6 +103,8 @@ class MainWindow : public QWidget {
   // A message box with the error icon, not blocking the program; a new one replaces the
   // one shown.
   void ShowErrorBox(const QString& title, const QString& text);
+  // An OK-only message box without an icon, not blocking; it replaces the one shown too.
+  void ShowNoticeBox(const QString& title, const QString& text);
   QMessageBox* message_box() const { return message_box_; }
 
  signals:
@@ -97,10 +118,12 @@ class MainWindow : public QWidget {
 
  private:
   void WireHandlers();
+  void WireFeatures();
+  void OnSessionUpdate(const SessionState& state, const SessionUpdate& update);
+  void ShowBox(QMessageBox::Icon icon, const QString& title, const QString& text);
   void OnPageButton(int page);
   void ConnectForThisRun(const ServerAddress& server);
   void ConnectResolved(const std::optional<std::string>& ip, const ServerAddress& server);
-  void LoadHistory();
   void UpdateRequestCount();
   // pz.ini and dgjl.ini, as the close buttons and a kick write them.
   void SaveProfileAndHistory();
@@ -111,6 +134,7 @@ class MainWindow : public QWidget {
 
   ClientSettings settings_;
   Options options_;
+  FeatureOptions features_;
   MainControls c_;
   DesktopLyricsWindow lyrics_;
   TrayIcon* tray_ = nullptr;
@@ -118,6 +142,11 @@ class MainWindow : public QWidget {
   std::shared_ptr<qt::GuiPoster> poster_;
   std::unique_ptr<PictureFetcher> cover_;
   std::unique_ptr<SessionView> view_;
+  std::unique_ptr<SearchWiring> search_;
+  std::unique_ptr<RequestWiring> requests_;
+  std::unique_ptr<VoiceWiring> voice_;
+  std::unique_ptr<AvatarWiring> avatar_;
+  std::unique_ptr<DownloadWiring> downloads_;
   // The address the settings held when --server replaced it, and what replaced it: the
   // command line's address is for this run only.
   struct RunAddress {

@@ -60,7 +60,7 @@ void SessionView::Apply(const SessionState& s, const SessionUpdate& u) {
     }
   }
   if (changed.Has(F::kLoadMore)) c_.load_more->setEnabled(s.load_more_enabled);
-  if (changed.Has(F::kVoiceButton)) c_.voice_send->setEnabled(s.voice_button_enabled);
+  // `按钮1` follows the voice wiring, which knows its cool-down.
   if (changed.Has(F::kConnectButton)) {
     c_.connect_button->setText(Text(s.connect_button_caption));
     c_.connect_button->setEnabled(s.connect_button_enabled);
@@ -120,6 +120,9 @@ void SessionView::MovePanel(PanelMove move) {
       break;
     case PanelMove::kSnapOpen:
       panel_.SnapTo(PanelSlider::kOpenLeft);
+      break;
+    case PanelMove::kSnapClosedIfOpen:
+      panel_.SnapClosedIfOpen();
       break;
   }
 }

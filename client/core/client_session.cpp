@@ -109,6 +109,10 @@ SessionUpdate ClientSession::Apply(const protocol::Message& message) {
     case Command::kUninstall:
       update.exit_requested = true;
       break;
+    case Command::kLibraryAddress:
+      state_.library_address = protocol::PayloadUtf8(message);
+      update.changed.Add(F::kLibraryAddress);
+      break;
     default:  // client-to-server words and kUnknown
       break;
   }

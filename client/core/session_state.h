@@ -54,6 +54,10 @@ struct SessionState {
 
   std::string nickname = "你的名字";  // `姓名编辑框` as last reported; `姓名标签` shows it
 
+  // The search address of the server's built-in music library ("曲库地址"), as the server
+  // sent it; empty until it does. Searches use it while no service is configured.
+  std::string library_address;
+
   bool operator==(const SessionState&) const = default;
 };
 
@@ -75,6 +79,7 @@ enum class SessionField : std::uint32_t {
   kConnectionStatus = 1u << 13,
   kConnectButton = 1u << 14,  // caption and enabled state
   kNickname = 1u << 15,
+  kLibraryAddress = 1u << 16,
 };
 
 // A set of SessionFields.

@@ -169,8 +169,9 @@ TEST_F(MainWindowServerTest, TheServersStopShowsTheLostConnection) {
 }
 
 TEST_F(MainWindowServerTest, AKickSavesAndEnds) {
+  SaveHistoryRows({{"晴天", "周杰伦", "http://m/1.mp3", "", "", ""}});
   OpenAndConnect();
-  AppendRow(c().history_model, {"晴天", "周杰伦", "http://m/1.mp3", "", "", ""});
+  std::filesystem::remove(dir() / "dgjl.ini");  // read at start; the kick writes it again
   server_.Type("kick " + AnnHandle());
   ASSERT_TRUE(ProcessEventsUntil([&] { return !endings_.empty(); }, 10s));
   EXPECT_EQ(endings_, std::vector{MainWindow::Ending::kKicked});

@@ -255,12 +255,12 @@ TEST_F(MainWindowTest, ACloseButtonWritesPzIniAndDgjlIni) {
        {&MainControls::close_button1, &MainControls::close_button2, &MainControls::close_button3}) {
     std::filesystem::remove_all(dir());
     std::filesystem::create_directories(dir());
+    SaveHistoryRows({{"晴天", "周杰伦", "http://m/1.mp3", "http://m/1.jpg", "", ""}});
     Open();
     c().nickname_box->setText(QStringLiteral("小明"));
     c().ip_box->setText(QStringLiteral("10.0.0.7"));
     c().popup_box->setChecked(true);
     c().lyrics_lock_box->setChecked(true);
-    AppendRow(c().history_model, {"晴天", "周杰伦", "http://m/1.mp3", "http://m/1.jpg", "", ""});
     EXPECT_EQ(c().request_count_label->text(), QStringLiteral("累计点歌1次"));
     (c().*button)->click();
     ASSERT_EQ(endings_, std::vector{MainWindow::Ending::kCloseButton});
@@ -281,10 +281,11 @@ TEST_F(MainWindowTest, ACloseButtonWritesPzIniAndDgjlIni) {
 }
 
 TEST_F(MainWindowTest, AnyOtherClosingWritesEIniAndGqIni) {
+  SaveHistoryRows({{"稻香", "周杰伦", "http://m/2.mp3", "", "", ""}});
   Open();
+  std::filesystem::remove(dir() / "dgjl.ini");  // read at start; this closing must not write it
   c().nickname_box->setText(QStringLiteral("小红"));
   c().auto_connect_box->setChecked(true);
-  AppendRow(c().history_model, {"稻香", "周杰伦", "http://m/2.mp3", "", "", ""});
   window().close();  // as the window manager's close does
   ASSERT_EQ(endings_, std::vector{MainWindow::Ending::kOtherClose});
   EXPECT_EQ(ReadFile("e.ini"),

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/app/main_window.h"
+#include "settings/list_view_dump.h"
 #include "support/qt_test_support.h"
 #include "support/temp_dir.h"
 #include "support/test_png.h"
@@ -28,10 +29,11 @@ class WindowFixture : public ::testing::Test {
   ~WindowFixture() override { window_.reset(); }
 
   // Creates the window over the settings folder, runs its start and shows it.
-  MainWindow& Open(MainWindow::Options options = {}) {
+  MainWindow& Open(MainWindow::Options options = {}, FeatureOptions features = {}) {
     window_.reset();
     endings_.clear();
-    window_ = std::make_unique<MainWindow>(ClientSettings(dir_.path()), std::move(options));
+    window_ = std::make_unique<MainWindow>(ClientSettings(dir_.path()), std::move(options),
+                                           std::move(features));
     QObject::connect(window_.get(), &MainWindow::Ended,
                      [this](MainWindow::Ending how) { endings_.push_back(how); });
     window_->Start();
@@ -39,6 +41,14 @@ class WindowFixture : public ::testing::Test {
     return *window_;
   }
   void Close() { window_.reset(); }
+  // dgjl.ini with these rows under the history's designed columns, read at the next Open.
+  void SaveHistoryRows(std::vector<std::vector<std::string>> rows) {
+    settings::ListViewTable table;
+    table.column_titles = {"歌曲名称", "歌手名称", "获取地址成功才能点歌", "歌曲封面", "歌词", ""};
+    table.column_widths = {150, 100, 529, 0, 0, 0};
+    table.rows = std::move(rows);
+    ASSERT_TRUE(settings::SaveListView(table, dir_ / "dgjl.ini"));
+  }
 
   MainWindow& window() { return *window_; }
   MainControls& c() { return window_->controls(); }

@@ -41,7 +41,7 @@ struct Case {
   std::vector<std::string> before = {};  // blocks applied first
   std::string block = {};
   std::optional<std::string> song_caption = {}, cover_url = {}, lyrics_line = {}, time_text = {},
-                             status_text = {};
+                             status_text = {}, library_address = {};
   std::optional<int> progress_width = {}, request_interval_s = {};
   std::optional<bool> skip_visible = {}, request_controls = {}, load_more = {};
   std::optional<std::vector<QueueRow>> mirror = {};
@@ -189,6 +189,13 @@ std::vector<Case> Cases() {
       {.name = "卸载 asks the client to end",
        .block = msg::BuildUninstall(),
        .exit_requested = true},
+      {.name = "曲库地址 keeps the library's search address as sent",
+       .block = msg::BuildLibraryAddress("http://192.168.9.25:8080"),
+       .library_address = "http://192.168.9.25:8080"},
+      {.name = "a later 曲库地址 replaces the earlier one",
+       .before = {msg::BuildLibraryAddress("http://10.0.0.1:80")},
+       .block = msg::BuildLibraryAddress("http://10.0.0.2:8081"),
+       .library_address = "http://10.0.0.2:8081"},
       {.name = "an unknown command is ignored", .block = Raw("你好", "x"), .ignored = true},
       {.name = "a client-to-server command is ignored",
        .block = msg::BuildRequestSong({"Ann", "T", "S", "u", "c", "l"}),
@@ -234,6 +241,12 @@ TEST(ClientSessionTest, EveryServerMessage) {
     }
     if (c.status_text) {
       EXPECT_EQ(s.status_text, *c.status_text);
+    }
+    if (c.library_address) {
+      EXPECT_EQ(s.library_address, *c.library_address);
+      EXPECT_TRUE(update.changed.Has(F::kLibraryAddress));
+    } else {
+      EXPECT_EQ(s.library_address, before.library_address);
     }
     if (c.progress_width) {
       EXPECT_EQ(s.progress_width, *c.progress_width);
