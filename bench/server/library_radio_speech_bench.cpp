@@ -89,7 +89,7 @@ class Party {
     server_.Type("users");
     if (!server_.WaitForLines("\tAnn\t", ++listings_, 10s)) return false;
     if (stand_in_) return stand_in_->WaitForArrivals(StandInServices::Kind::kSpeech, 2 * spoken_, 10s);
-    return server_.WaitForLines("曲库：语音播报", spoken_, 30s);
+    return spoken_ == 0 || server_.WaitForLines("曲库：语音播报", spoken_, 30s);
   }
   // Counts an announcement that the last start asked for.
   void Announced() { ++spoken_; }
