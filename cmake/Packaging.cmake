@@ -70,11 +70,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-# What dpkg-shlibdeps cannot see: the platform plugin (xcb, wayland), the SVG image and
-# icon plugins, and a font with Chinese glyphs.
-set(qt_run_time "qt6-qpa-plugins, libqt6svg6, fonts-wqy-zenhei | fonts-noto-cjk")
+# What dpkg-shlibdeps cannot see: the platform plugin (xcb, wayland), a font with Chinese
+# glyphs, and for the server the SVG image and icon plugins (libqt6svg6), which it loads
+# without linking. The client links the SVG library, so dpkg-shlibdeps names it already.
+set(qt_run_time "qt6-qpa-plugins, fonts-wqy-zenhei | fonts-noto-cjk")
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME quilla-server)
-set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "${qt_run_time}, espeak-ng-data, adduser")
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "${qt_run_time}, libqt6svg6, espeak-ng-data, adduser")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
     ${QUILLA_PACKAGING_DIR}/debian/quilla-server/postinst
     ${QUILLA_PACKAGING_DIR}/debian/quilla-server/prerm

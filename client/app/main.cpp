@@ -17,6 +17,7 @@
 #include "client/app/quit_signals.h"
 #include "client/app/single_instance.h"
 #include "client/core/client_options.h"
+#include "client/core/toolkit_arguments.h"
 #include "client/ui/platform_choice.h"
 #include "quilla/version.h"
 
@@ -57,22 +58,22 @@ std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
 int main(int argc, char** argv) {
   using namespace quilla::client;
   if (const auto code = AnswerHelpOrVersion(argc, argv)) return *code;
+  // The options are read before the toolkit starts, so that a bad one is answered without
+  // a display; the toolkit takes its own arguments when it starts.
+  std::string error;
+  const auto options = ParseClientOptions(
+      WithoutToolkitArguments(std::vector<std::string>(argv + 1, argv + argc)),
+      ProgramDir(argv[0]), &error);
+  if (!options) {
+    std::fprintf(stderr, "%s\n%s\n", error.c_str(), kClientUsage);
+    return 2;
+  }
   ChooseXcbUnlessChosen(argc, argv);
   QApplication app(argc, argv);
   // The window closes itself when it has saved; nothing else ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
-  // What the toolkit left of the arguments.
-  std::vector<std::string> args;
-  const QStringList arguments = QCoreApplication::arguments();
-  for (qsizetype i = 1; i < arguments.size(); ++i) args.push_back(arguments[i].toStdString());
-  std::string error;
-  const auto options = ParseClientOptions(args, ProgramDir(argv[0]), &error);
-  if (!options) {
-    std::fprintf(stderr, "%s\n%s\n", error.c_str(), kClientUsage);
-    return 2;
-  }
   SingleInstance instance(options->config_dir);
   if (!instance.Acquire()) {
     if (instance.AskRunningToRaise()) {

@@ -4,6 +4,7 @@
 #include <taglib/fileref.h>
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
+#include <taglib/tfilestream.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
@@ -15,6 +16,7 @@
 #include <taglib/xiphcomment.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 #include "encoding/gbk.h"
@@ -130,9 +132,23 @@ std::optional<std::string> LyricsOf(TagLib::File* file) {
   return std::nullopt;
 }
 
-TagLib::FileRef Open(const std::string& path, bool read_properties) {
+// A file opened for reading only: opened for writing, as TagLib opens a file it may write,
+// its close tells the folder's watcher that it was written, and the library would scan
+// the whole folder again after every scan that read files.
+struct ReadOnlyFile {
+  std::unique_ptr<TagLib::FileStream> stream;
+  TagLib::FileRef ref;  // after the stream: it goes first
+};
+
+ReadOnlyFile Open(const std::string& path, bool read_properties) {
   InstallTextHandlers();
-  return TagLib::FileRef(path.c_str(), read_properties, TagLib::AudioProperties::Average);
+  ReadOnlyFile file;
+  file.stream = std::make_unique<TagLib::FileStream>(path.c_str(), /*openReadOnly=*/true);
+  if (file.stream->isOpen()) {
+    file.ref =
+        TagLib::FileRef(file.stream.get(), read_properties, TagLib::AudioProperties::Average);
+  }
+  return file;
 }
 
 }  // namespace
@@ -143,7 +159,8 @@ LibrarySong ReadSongFile(const std::string& path, std::int64_t size, std::int64_
   song.size = size;
   song.mtime_ns = mtime_ns;
   song.file_stem = FileStemText(path);
-  const TagLib::FileRef ref = Open(path, true);
+  const ReadOnlyFile file = Open(path, true);
+  const TagLib::FileRef& ref = file.ref;
   if (!ref.isNull() && ref.tag()) {
     const TagLib::Tag* tag = ref.tag();
     song.title = Utf8(tag->title());
@@ -170,13 +187,13 @@ LibrarySong ReadSongFile(const std::string& path, std::int64_t size, std::int64_
 }
 
 std::optional<std::string> ReadEmbeddedCover(const std::string& path) {
-  const TagLib::FileRef ref = Open(path, false);
-  return ref.isNull() ? std::nullopt : CoverOf(ref.file());
+  const ReadOnlyFile file = Open(path, false);
+  return file.ref.isNull() ? std::nullopt : CoverOf(file.ref.file());
 }
 
 std::optional<std::string> ReadEmbeddedLyrics(const std::string& path) {
-  const TagLib::FileRef ref = Open(path, false);
-  return ref.isNull() ? std::nullopt : LyricsOf(ref.file());
+  const ReadOnlyFile file = Open(path, false);
+  return file.ref.isNull() ? std::nullopt : LyricsOf(file.ref.file());
 }
 
 }  // namespace quilla::server::library

@@ -57,11 +57,11 @@ for program in quilla_server quilla_client; do
 done
 
 # Unknown options and missing values: the reason and the usage line on stderr, nothing on
-# stdout, exit 2. The client reads its options after the toolkit took its own, so it gets
-# a platform that needs no display.
+# stdout, exit 2 — without a display: the client reads its options before the toolkit
+# starts, setting aside the toolkit's own arguments.
 while IFS='|' read -r name expected_error binary args; do
   read -ra argv <<<"$args"
-  run "$name" 2 env QT_QPA_PLATFORM=offscreen "$binary" "${argv[@]}"
+  run "$name" 2 "$binary" "${argv[@]}"
   program=$(basename "$binary")
   grep -qF -- "$expected_error" "$work/$name.err" || fail "$name: stderr lacks '$expected_error'"
   grep -q "^用法: $program " "$work/$name.err" || fail "$name: stderr lacks the usage line"
@@ -73,6 +73,7 @@ server-port-without-value|--port 需要|$server|--port
 server-port-out-of-range|--port 需要|$server|--port 70000
 client-unknown|未知参数：--bogus|$client|--bogus
 client-server-without-value|--server 需要|$client|--server
+client-unknown-after-toolkit-arguments|未知参数：--bogus|$client|-platform offscreen -reverse --bogus
 CASES
 
 [[ -e $work/home ]] && fail "a program wrote into the home folder: $(find "$work/home")"

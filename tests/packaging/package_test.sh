@@ -65,6 +65,8 @@ quilla-client|libqt6svg6
 quilla-client|fonts-wqy-zenhei | fonts-noto-cjk
 NEEDED
 for package in quilla-server quilla-client; do
+  twice=$(tr ',' '\n' <"$work/$package.depends" | sed 's/^ *//; s/ *(.*)//; s/ *$//' | sort | uniq -d)
+  [[ -z $twice ]] || fail "$package Depends names $twice more than once: $(cat "$work/$package.depends")"
   grep -qE 'libc6 \(>= [0-9]' "$work/$package.depends" ||
     fail "$package Depends has no version from dpkg-shlibdeps: $(cat "$work/$package.depends")"
 done

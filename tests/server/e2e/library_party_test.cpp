@@ -7,14 +7,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "client/search/search_page.h"
-#include "client/search/search_service.h"
 #include "settings/ini_file.h"
+#include "support/library_search.h"
 #include "support/protocol_peer.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
@@ -39,16 +37,6 @@ std::vector<std::string> Fields(const std::string& payload) {
 
 bool OnLoopback(const std::string& url) {
   return url.rfind("http://127.", 0) == 0;
-}
-
-// The client's own way of searching: the form, the page request, the answer's reading.
-std::vector<client::SongRecord> Search(const std::string& library_address,
-                                       const std::string& text) {
-  const auto service = client::ParseServiceAddress(library_address);
-  if (!service) return {};
-  const std::atomic<bool> cancel{false};
-  return client::ParseSearchPage(
-      client::FetchSearchAnswer(*service, client::SearchFormBody(text, "netease", 1), cancel));
 }
 
 void Request(ProtocolPeer& peer, const std::string& requester, const client::SongRecord& song) {
@@ -133,7 +121,7 @@ TEST_F(LibraryPartyTest, AListenerSearchesTheFolderByPinyinAndHearsTheRequest) {
   EXPECT_FALSE(bob.WaitFor("首次获取", 5s).command.empty());
   EXPECT_EQ(ann.MessagesOf("曲库地址").size(), 1u);
 
-  const auto found = Search(address, "qk");
+  const auto found = SearchLibrary(address, "qk");
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].title, "晴空");
   EXPECT_EQ(found[0].artist, "测试歌手");
@@ -141,7 +129,7 @@ TEST_F(LibraryPartyTest, AListenerSearchesTheFolderByPinyinAndHearsTheRequest) {
   EXPECT_TRUE(OnLoopback(found[0].url)) << found[0].url;
   EXPECT_TRUE(OnLoopback(found[0].picture)) << found[0].picture;
   // The file-name fallback is searchable too.
-  const auto rain = Search(address, "rain");
+  const auto rain = SearchLibrary(address, "rain");
   ASSERT_EQ(rain.size(), 1u);
   EXPECT_EQ(rain[0].artist, "Other Band");
 
@@ -169,7 +157,7 @@ TEST_F(LibraryPartyTest, TheDemoLibraryPlaysIsAnnouncedAndFillsTheSilence) {
   ExpectServicesOnLoopback();
 
   server_.Type("voice on");
-  const auto found = Search(address, "月亮");
+  const auto found = SearchLibrary(address, "月亮");
   ASSERT_FALSE(found.empty());
   Request(ann, "Ann", found[0]);
   const Received playing = ann.WaitFor("歌曲播放", 10s);
@@ -189,7 +177,7 @@ TEST_F(LibraryPartyTest, TheDemoLibraryPlaysIsAnnouncedAndFillsTheSilence) {
   const auto fields = Fields(radio.payload);
   ASSERT_EQ(fields.size(), 4u) << radio.payload;
   EXPECT_EQ(fields[0], "系统随机");
-  EXPECT_FALSE(Search(address, fields[1]).empty()) << fields[1];
+  EXPECT_FALSE(SearchLibrary(address, fields[1]).empty()) << fields[1];
   EXPECT_TRUE(OnLoopback(fields[3])) << fields[3];
 }
 
