@@ -9,11 +9,18 @@
 // a stand-in that returns a fixed MP3 (and, for the radio, with the radio answered by the
 // stand-in as well). Twenty rounds each; every round starts on an idle server whose last
 // announcement has been fetched.
+//
+// Idle means nothing plays and nothing is about to start. A skip is no way back there: on
+// an empty queue it starts the next radio song (ticked or not), and unticking "随机播放"
+// does not leave radio mode either. So a radio round ends with the server stopped and
+// started again (a new peer joins), and a request round with the song sought to its end
+// (the request mode's clock then finds an empty queue).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,20 +74,38 @@ class Party {
         settings::WriteProfileString(sys_ini, "Services", key, stand_in_->Url(""));
       }
     }
-    const int port = testing::FreeLoopbackPort();
+    port_ = testing::FreeLoopbackPort();
     if (!server_.Start(QUILLA_SERVER_BINARY,
-                       {"--headless", "--start", "--port", std::to_string(port), "--config-dir",
+                       {"--headless", "--start", "--port", std::to_string(port_), "--config-dir",
                         config_.path().string(), "--audio-output", "null"}) ||
-        !server_.WaitForLine("服务端启动成功", 10s)) {
+        !server_.WaitForLines("服务端启动成功", ++starts_, 10s)) {
       return "the server did not start";
     }
     if (!server_.WaitForLine("曲库：8 首歌", 60s)) return "the demo library was not scanned";
-    if (!peer_.Connect(port) || !peer_.Join("Ann") || peer_.WaitFor("首次获取", 5s).command.empty()) {
-      return "the peer could not join";
-    }
-    library_ = peer_.WaitFor("曲库地址", 5s).payload;
+    if (const std::string error = JoinPeer(); !error.empty()) return error;
+    library_ = peer_->WaitFor("曲库地址", 5s).payload;
     server_.Type("voice on");
     return Settle() ? "" : "the server did not answer";
+  }
+
+  // Stops the server and starts it again, which ends radio mode and whatever plays; a
+  // new peer joins. "" or what went wrong.
+  std::string Restart() {
+    server_.Type("stop");
+    server_.Type("start");
+    if (!server_.WaitForLines("服务端启动成功", ++starts_, 10s)) return "the server did not restart";
+    if (const std::string error = JoinPeer(); !error.empty()) return error;
+    return Settle() ? "" : "the server did not answer";
+  }
+
+  // A new peer (a stop of the server closes the last one's connection) joins as "Ann".
+  std::string JoinPeer() {
+    peer_ = std::make_unique<ProtocolPeer>();
+    if (!peer_->Connect(port_) || !peer_->Join("Ann") ||
+        peer_->WaitFor("首次获取", 5s).command.empty()) {
+      return "the peer could not join";
+    }
+    return "";
   }
 
   // Waits until the console has worked through every line typed so far ("users" lists the
@@ -91,11 +116,16 @@ class Party {
     if (stand_in_) return stand_in_->WaitForArrivals(StandInServices::Kind::kSpeech, 2 * spoken_, 10s);
     return spoken_ == 0 || server_.WaitForLines("曲库：语音播报", spoken_, 30s);
   }
+  // Writes the server's output so far to standard error, for a round that went wrong.
+  void DumpLog(const std::string& what) {
+    std::cerr << "--- " << what << ": the server's output ---\n";
+    for (const auto& line : server_.Lines()) std::cerr << line << '\n';
+  }
   // Counts an announcement that the last start asked for.
   void Announced() { ++spoken_; }
 
   ServerProcess& server() { return server_; }
-  ProtocolPeer& peer() { return peer_; }
+  ProtocolPeer& peer() { return *peer_; }
   const std::string& library() const { return library_; }
 
  private:
@@ -104,8 +134,10 @@ class Party {
   TempDir home_{"quilla-bench-home-"};
   std::unique_ptr<StandInServices> stand_in_;
   ServerProcess server_;
-  ProtocolPeer peer_;
+  int port_ = 0;
+  std::unique_ptr<ProtocolPeer> peer_;
   std::string library_;
+  std::size_t starts_ = 0;
   std::size_t listings_ = 0;
   int spoken_ = 0;
 };
@@ -125,14 +157,19 @@ void BM_RandomToSystemRandom(benchmark::State& state) {
       arrived = !party.peer().WaitFor("系统随机", 30s).command.empty();
     });
     if (!arrived) {
+      party.DumpLog("no 系统随机");
       state.SkipWithError("no 系统随机");
       return;
     }
     party.Announced();
     party.server().Type("random off");
-    party.server().Type("skip");
     if (!party.Settle()) {
       state.SkipWithError("the server did not settle");
+      return;
+    }
+    if (const std::string error = party.Restart(); !error.empty()) {
+      party.DumpLog(error);
+      state.SkipWithError(error.c_str());
       return;
     }
   }
@@ -153,21 +190,39 @@ void BM_RequestToSongPlaying(benchmark::State& state) {
   const client::SongRecord& song = found[0];
   const std::string request = protocol::BuildRequestSong(
       {"Ann", song.title, song.artist, song.url, song.picture, song.lyrics});
-  Latencies latencies;
-  for (auto _ : state) {
+  // Plays `request` (timed into `latencies` unless null) and ends it again; false when it
+  // did not play.
+  const auto play_and_end = [&](Latencies* latencies) {
     party.peer().Clear();
     bool arrived = false;
-    latencies.Time([&] {
+    const auto ask = [&] {
       party.peer().Send(request);
       arrived = !party.peer().WaitFor("歌曲播放", 30s).command.empty();
-    });
-    if (!arrived) {
+    };
+    if (latencies) {
+      latencies->Time(ask);
+    } else {
+      ask();
+    }
+    if (!arrived) return false;
+    party.Announced();
+    party.server().Type("clear");
+    party.server().Type("seek 1000");
+    return true;
+  };
+  // One request first, unmeasured: the server leaves its start-up pace (a look at the queue
+  // every 3 s) for the request mode's, as it does after any listener's first request.
+  if (!play_and_end(nullptr) || !party.Settle()) {
+    state.SkipWithError("the first request did not play");
+    return;
+  }
+  Latencies latencies;
+  for (auto _ : state) {
+    if (!play_and_end(&latencies)) {
+      party.DumpLog("no 歌曲播放");
       state.SkipWithError("no 歌曲播放");
       return;
     }
-    party.Announced();
-    party.server().Type("clear");
-    party.server().Type("skip");
     if (!party.Settle()) {
       state.SkipWithError("the server did not settle");
       return;

@@ -168,9 +168,10 @@ TEST_F(LibraryPartyTest, TheDemoLibraryPlaysIsAnnouncedAndFillsTheSilence) {
 
   // With "随机播放" ticked, the radio takes library songs once the queue is empty. (The
   // playing row stays listed for a moment after its start; "clear" empties the queue at
-  // once, so the skip leaves nothing but the radio.)
+  // once. The song is sought to its end rather than skipped: a skip on an empty queue
+  // starts a radio song by itself, ticked or not, and would leave the tick untested.)
   server_.Type("clear");
-  server_.Type("skip");
+  server_.Type("seek 1000");
   server_.Type("random on");
   const Received radio = ann.WaitFor("系统随机", 30s);
   ASSERT_FALSE(radio.command.empty()) << Dump();
