@@ -21,9 +21,9 @@
 
 #include "protocol/messages.h"
 #include "protocol/server_transport.h"
-#include "server/app/engine_host.h"
-#include "server/app/server_engine.h"
-#include "server/app/transport_listener.h"
+#include "server/runtime/engine_host.h"
+#include "server/core/server_engine.h"
+#include "server/runtime/transport_listener.h"
 #include "server/audio/announcement_player.h"
 #include "server/audio/mpv_audio_player.h"
 #include "server/radio/web_radio_service.h"

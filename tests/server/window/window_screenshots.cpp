@@ -15,10 +15,10 @@
 #include <string>
 
 #include "protocol/messages.h"
-#include "server/app/engine_host.h"
-#include "server/app/server_engine.h"
-#include "server/app/window/library_panel.h"
-#include "server/app/window/main_window.h"
+#include "server/runtime/engine_host.h"
+#include "server/core/server_engine.h"
+#include "server/window/library_panel.h"
+#include "server/window/main_window.h"
 #include "server/fakes/fake_audio_player.h"
 #include "server/fakes/fake_services.h"
 #include "support/qt_test_support.h"
