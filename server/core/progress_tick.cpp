@@ -19,7 +19,7 @@ constexpr std::string_view kNoLyricsMatch = "没有匹配到歌词.";
 
 void ServerEngine::ProgressTick(ProgressMode mode) {
   // Every user gets the tick's messages in one write.
-  const OutboxBatch batch(*deps_.outbox);
+  const OutboxBatch batch = broadcaster_.Batch();
   AudioPlayer& player = *deps_.player;
   // The reads are repeated step by step, as the song moves on between them.
   progress_.slider =

@@ -1,7 +1,5 @@
 // The request queue and the play scheduler: which song the speakers play, and when.
-// Every routine writes the timer periods in the order the scheduler has always written
-// them, because the modes (request: "时钟1" + "time"; radio: "随机播放时钟" + "点播歌曲播放")
-// are nothing but those periods.
+// Every routine moves the PlaybackScheduler's mode; the timer periods follow from it.
 
 #include <algorithm>
 #include <chrono>
@@ -24,16 +22,15 @@ void ServerEngine::AddRequest(const std::vector<std::string>& fields) {
   // Every accepted request is appended, duplicates included, so that the clients' copies
   // of the queue stay equal to it.
   QueuedSong song;
-  song.id = next_row_id_++;
   song.requester = fields[0];
   song.title = fields[1];
   song.singer = fields[2];
   song.url = fields[3];
   song.cover_url = fields[4];
   song.lyrics = fields[5];
-  queue_.push_back(song);
+  const QueuedSong& row = queue_.Append(std::move(song));
   NotifyQueue();
-  Broadcast(msg::BuildSongAdded(song.title, song.requester));
+  Broadcast(msg::BuildSongAdded(row.title, row.requester));
 }
 
 // Every start begins here: the song that played goes at once, a start still under way is
@@ -45,17 +42,12 @@ StartsInFlight::Ticket ServerEngine::BeginStart(std::optional<std::uint64_t> row
   deps_.player->Stop(current_stream_);
   current_stream_ = 0;
   current_lyrics_.clear();
-  if (row &&
-      std::find(starting_rows_.begin(), starting_rows_.end(), *row) == starting_rows_.end()) {
-    starting_rows_.push_back(*row);
-  }
-  row_under_way_ = row;
+  queue_.BeginStart(row);
   return starts_.Begin();
 }
 
 void ServerEngine::DropStartUnderWay() {
-  if (starts_.under_way() && row_under_way_) std::erase(starting_rows_, *row_under_way_);
-  row_under_way_.reset();
+  queue_.DropStartUnderWay(starts_.under_way());
 }
 
 void ServerEngine::AbandonStart() {
@@ -74,7 +66,7 @@ int ServerEngine::PlayState() {
 // which then counts as a song that ended at once).
 void ServerEngine::StartSong(const QueuedSong& song) {
   const StartsInFlight::Ticket ticket = BeginStart(song.id);
-  SetPeriod(TimerId::kProgress, 100);
+  scheduler_.RequestStarting();
   starts_.OpenStream(ticket, song.url,
                      [this, song](StreamHandle stream) { FinishQueuedStart(song, stream); });
 }
@@ -83,7 +75,7 @@ void ServerEngine::StartSong(const QueuedSong& song) {
 // goes out, then (after the short pause) the row leaves the queue. The broadcast never
 // waits for the speech: Speak only queues it.
 void ServerEngine::FinishQueuedStart(const QueuedSong& song, StreamHandle stream) {
-  row_under_way_.reset();
+  queue_.StartFinished();
   current_stream_ = stream;
   deps_.player->Play(current_stream_, false);
   current_lyrics_ = song.lyrics;
@@ -118,55 +110,39 @@ void ServerEngine::LowQueueWarning() {
 }
 
 void ServerEngine::RemoveQueueRow(std::uint64_t id) {
-  std::erase(starting_rows_, id);
-  const auto row = QueueRowOf(id);
-  if (!row) return;  // deleted by the operator in the meantime
-  queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(*row));
-  NotifyQueue();
+  // A row the operator deleted in the meantime is gone already.
+  if (queue_.RemovePlayed(id)) NotifyQueue();
 }
 
 void ServerEngine::StartQueueHead() {
   // The head is the first row whose start is not already under way: a row stays listed
   // while it starts and for the short pause after, and must not be started twice meanwhile.
   // (A skip while a row starts thus moves on to the row after it.)
-  auto head = std::find_if(queue_.begin(), queue_.end(), [this](const QueuedSong& s) {
-    return std::find(starting_rows_.begin(), starting_rows_.end(), s.id) == starting_rows_.end();
-  });
-  if (head == queue_.end()) return;
+  const QueuedSong* head = queue_.NextToStart();
+  if (head == nullptr) return;
   const QueuedSong song = *head;
   StartSong(song);
 }
 
 void ServerEngine::RequestTick() {
   if (!queue_.empty()) {
-    SetPeriod(TimerId::kRadioCheck, 0);
-    SetPeriod(TimerId::kRadioProgress, 0);
-    SetPeriod(TimerId::kRequest, 500);
-    SetPeriod(TimerId::kProgress, 100);
+    scheduler_.Requests();
     if (PlayState() == 0) StartQueueHead();
   }
   if (queue_.empty() && controls_.random_play) {
-    SetPeriod(TimerId::kRadioCheck, 500);
-    SetPeriod(TimerId::kRadioProgress, 500);
-    SetPeriod(TimerId::kRequest, 0);
-    SetPeriod(TimerId::kProgress, 0);
+    scheduler_.Radio();
     if (PlayState() == 0) PlayNextRadioSong();
   }
 }
 
 void ServerEngine::RadioCheckTick() {
   PlayNext();
-  SetPeriod(TimerId::kRadioProgress, 100);
-  SetPeriod(TimerId::kRequest, 0);
-  SetPeriod(TimerId::kProgress, 0);
+  scheduler_.RadioChecked();
 }
 
 void ServerEngine::PlayNext() {
   if (queue_.empty() && PlayState() == 0) {
-    SetPeriod(TimerId::kRequest, 0);
-    SetPeriod(TimerId::kProgress, 0);
-    SetPeriod(TimerId::kRadioProgress, 500);
-    SetPeriod(TimerId::kRadioCheck, 500);
+    scheduler_.Radio();
     PlayNextRadioSong();
   }
   // A playing radio song is cut off for the queue. So is silence: the radio song ended or
@@ -175,25 +151,18 @@ void ServerEngine::PlayNext() {
   // song is left alone.
   const int state = PlayState();
   if (!queue_.empty() && (state == kPlaying || state == 0)) {
-    SetPeriod(TimerId::kRequest, 500);
-    SetPeriod(TimerId::kProgress, 500);
-    SetPeriod(TimerId::kRadioProgress, 0);
-    SetPeriod(TimerId::kRadioCheck, 0);
+    scheduler_.QueueCutsIn();
     StartQueueHead();
   }
 }
 
 void ServerEngine::SkipSong() {
   if (queue_.empty() && PlayState() == kPlaying) {
-    SetPeriod(TimerId::kRequest, 0);
-    SetPeriod(TimerId::kProgress, 0);
-    SetPeriod(TimerId::kRadioProgress, 500);
-    SetPeriod(TimerId::kRadioCheck, 500);
+    scheduler_.Radio();
     PlayNextRadioSong();  // whether or not "随机播放" is ticked
   }
   if (!queue_.empty()) {
-    SetPeriod(TimerId::kRadioCheck, 0);
-    SetPeriod(TimerId::kRadioProgress, 0);
+    scheduler_.SkipToQueue();
     const int state = PlayState();
     if (state == kPlaying || state == kPaused) StartQueueHead();
   }
@@ -205,10 +174,8 @@ void ServerEngine::SkipSong() {
 
 bool ServerEngine::PlayRowNow(std::size_t row) {
   if (row >= queue_.size()) return false;  // a double-click that hits no row
-  SetPeriod(TimerId::kRequest, 500);
-  SetPeriod(TimerId::kRadioProgress, 0);
-  SetPeriod(TimerId::kRadioCheck, 0);
-  const QueuedSong song = queue_[row];
+  scheduler_.PlayRow();
+  const QueuedSong song = queue_.rows()[row];
   StartSong(song);
   return true;
 }
@@ -216,7 +183,7 @@ bool ServerEngine::PlayRowNow(std::size_t row) {
 void ServerEngine::OnRequestSongEnded() {
   // The end of a requested song starts the next request like the timer would (announced,
   // told to the clients, removed from the queue); with nothing queued, "时钟1" decides.
-  SetPeriod(TimerId::kProgress, 0);
+  scheduler_.RequestSongEnded();
   if (!queue_.empty()) StartQueueHead();
 }
 
@@ -242,31 +209,23 @@ void ServerEngine::ResumeSong() {
 
 bool ServerEngine::DeleteRow(std::size_t row) {
   // The clients are not told: their copies keep the row.
-  if (row >= queue_.size()) return false;
-  queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(row));
+  if (!queue_.EraseRow(row)) return false;
   NotifyQueue();
   return true;
 }
 
-std::optional<std::size_t> ServerEngine::QueueRowOf(std::uint64_t id) const {
-  auto it =
-      std::find_if(queue_.begin(), queue_.end(), [id](const QueuedSong& s) { return s.id == id; });
-  if (it == queue_.end()) return std::nullopt;
-  return static_cast<std::size_t>(it - queue_.begin());
-}
-
 bool ServerEngine::PlayQueuedSong(std::uint64_t id) {
-  const auto row = QueueRowOf(id);
+  const auto row = queue_.RowOf(id);
   return row && PlayRowNow(*row);
 }
 
 bool ServerEngine::DeleteQueuedSong(std::uint64_t id) {
-  const auto row = QueueRowOf(id);
+  const auto row = queue_.RowOf(id);
   return row && DeleteRow(*row);
 }
 
 void ServerEngine::ClearQueue() {
-  queue_.clear();
+  queue_.Clear();
   NotifyQueue();
 }
 

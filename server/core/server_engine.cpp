@@ -13,9 +13,6 @@ namespace {
 
 namespace msg = quilla::protocol;
 
-constexpr std::string_view kStateNormal = "正常点歌";
-constexpr std::string_view kStateBanned = "禁止点歌";
-
 // A missing dependency is a wiring mistake of the program or test that builds the engine.
 EngineDependencies Checked(EngineDependencies deps) {
   if (!deps.outbox || !deps.listener || !deps.player || !deps.speaker || !deps.radio ||
@@ -46,12 +43,9 @@ ServerEngine::ServerEngine(EngineDependencies deps, int port)
 
 void ServerEngine::Create(const std::filesystem::path& sys_ini, std::string lan_ip) {
   Log("==" + std::string(kProgramTitle) + "==");
-  SetPeriod(TimerId::kRequest, 3000);
-  SetPeriod(TimerId::kRadioCheck, 0);
-  SetPeriod(TimerId::kRadioProgress, 0);
+  scheduler_.Idle();
   controls_.lan_ip = std::move(lan_ip);
   controls_.voice = 0;
-  default_user_state_ = kStateNormal;
   std::error_code ec;
   if (std::filesystem::exists(sys_ini, ec)) {
     // A file without the key keeps the designed "1".
@@ -73,16 +67,13 @@ void ServerEngine::StartServer() {
   Log("\r\n\r\n服务端启动中....");
   std::string error_text;
   if (deps_.listener->Start(port_, &error_text)) {
-    SetPeriod(TimerId::kRequest, 3000);
-    SetPeriod(TimerId::kRadioCheck, 0);
-    SetPeriod(TimerId::kRadioProgress, 0);
+    scheduler_.Idle();
     Log("\r\n服务端启动成功\r\n");
     controls_.running = true;
     NotifyControls();
     Log("\r\n音乐系统开启中....\r\n");
     deps_.player->Init();  // the result is deliberately not checked
     Log("音乐系统初始化成功\r\n");
-    default_user_state_ = kStateNormal;
     controls_.channel_item = 1;  // "热歌"
     radio_channel_ = "public_tuijian_rege";
     radio_cursor_ = 1;
@@ -102,8 +93,7 @@ void ServerEngine::StopServer() {
   deps_.listener->Stop();
   // Every connection is closed now: a row left behind would name a user who is gone and
   // make every broadcast address a dead handle.
-  std::vector<OnlineUser> departed;
-  departed.swap(users_);
+  const std::vector<OnlineUser> departed = users_.TakeAll();
   for (const auto& user : departed) Log("\r\n" + user.name + "离开了");
   if (!departed.empty()) NotifyUsers();
   Log("\r\n服务端已停止\r\n");
@@ -112,7 +102,7 @@ void ServerEngine::StopServer() {
   AbandonStart();
   deps_.player->Stop(current_stream_);
   deps_.player->Free();
-  for (int t = 0; t < kTimerCount; ++t) SetPeriod(static_cast<TimerId>(t), 0);
+  scheduler_.Stop();
   now_playing_.song_text = "当前暂无播放歌曲";
   now_playing_.picture_url.clear();
   progress_.lyrics_label = "当前暂无歌词";
@@ -135,7 +125,7 @@ void ServerEngine::Shutdown() {
   AbandonStart();
   deps_.player->Free();
   deps_.listener->Stop();
-  for (int t = 0; t < kTimerCount; ++t) SetPeriod(static_cast<TimerId>(t), 0);
+  scheduler_.Stop();
 }
 
 // --- Transport events ----------------------------------------------------------------
@@ -143,8 +133,10 @@ void ServerEngine::Shutdown() {
 void ServerEngine::OnConnected(ClientHandle) {}
 
 void ServerEngine::OnClosed(ClientHandle handle) {
-  if (const OnlineUser* user = FindRowByHandle(handle)) Log("\r\n" + user->name + "离开了");
-  if (RemoveRowByHandle(handle)) NotifyUsers();
+  if (const auto user = users_.Remove(handle)) {
+    Log("\r\n" + user->name + "离开了");
+    NotifyUsers();
+  }
 }
 
 void ServerEngine::OnData(ClientHandle handle, std::string_view block) {
@@ -159,7 +151,7 @@ void ServerEngine::OnData(ClientHandle handle, std::string_view block) {
       break;
     }
     case msg::Command::kNameChange:
-      if (OnlineUser* user = FindRowByHandle(handle)) {
+      if (OnlineUser* user = users_.Find(handle)) {
         user->name = msg::PayloadUtf8(message);
         NotifyUsers();
       }
@@ -177,38 +169,15 @@ void ServerEngine::OnData(ClientHandle handle, std::string_view block) {
 }
 
 void ServerEngine::HandleJoin(ClientHandle handle, const std::vector<std::string>& fields) {
-  if (fields.size() == 2 && FindRowByHandle(handle) == nullptr) {
-    users_.push_back(
-        OnlineUser{fields[0], fields[1], handle, LoginTimeText(), default_user_state_});
+  if (fields.size() == 2 &&
+      users_.Add(OnlineUser{fields[0], fields[1], handle, LoginTimeText(), ""})) {
     NotifyUsers();
   }
   // An empty payload has no name to log; like any other malformed join it adds no row but
   // still sends the state to the users who are listed.
   if (!fields.empty()) Log("\r\n" + fields[0] + "登陆点歌");
-  SendJoinState();
-  // Only the newcomer learns where to search; the others already know.
-  if (!library_address_.empty() && FindRowByHandle(handle) != nullptr) {
-    deps_.outbox->Send(handle, msg::BuildLibraryAddress(library_address_));
-  }
-}
-
-void ServerEngine::SendJoinState() {
-  const std::string first_state =
-      msg::BuildFirstState(now_playing_.requester, now_playing_.song_text, now_playing_.cover_url);
-  const std::string interval = msg::BuildRequestInterval(controls_.interval_text);
-  const std::string skip_button = msg::BuildSkipButtonShown(controls_.allow_skip);
-  std::vector<std::string> queue_entries;
-  queue_entries.reserve(queue_.size());
-  for (const auto& song : queue_) {
-    queue_entries.push_back(msg::BuildQueueEntry(song.title, song.requester));
-  }
-  const OutboxBatch batch(*deps_.outbox);
-  for (const auto& user : users_) {
-    deps_.outbox->Send(user.handle, first_state);
-    deps_.outbox->Send(user.handle, interval);
-    deps_.outbox->Send(user.handle, skip_button);
-    for (const auto& entry : queue_entries) deps_.outbox->Send(user.handle, entry);
-  }
+  broadcaster_.SendJoinState(now_playing_, controls_, queue_.rows());
+  broadcaster_.WelcomeNewcomer(handle);
 }
 
 void ServerEngine::HandleClientSkip(const std::string& user) {
@@ -218,33 +187,27 @@ void ServerEngine::HandleClientSkip(const std::string& user) {
   NotifyNowPlaying();
 }
 
-void ServerEngine::Broadcast(const std::string& block) {
-  for (const auto& user : users_) deps_.outbox->Send(user.handle, block);
-}
-
 // --- Operator tools ------------------------------------------------------------------
 
 bool ServerEngine::Kick(ClientHandle handle) {
   // The client ends itself; its closed connection then removes the row.
-  if (FindRowByHandle(handle) == nullptr) return false;
-  deps_.outbox->Send(handle, msg::BuildUninstall());
+  if (users_.Find(handle) == nullptr) return false;
+  broadcaster_.Send(handle, msg::BuildUninstall());
   return true;
 }
 
 bool ServerEngine::Ban(ClientHandle handle) {
-  OnlineUser* user = FindRowByHandle(handle);
-  if (user == nullptr) return false;
-  deps_.outbox->Send(handle, msg::BuildRequestsForbidden());
-  user->state = kStateBanned;
+  if (users_.Find(handle) == nullptr) return false;
+  broadcaster_.Send(handle, msg::BuildRequestsForbidden());
+  users_.SetBanned(handle, true);
   NotifyUsers();
   return true;
 }
 
 bool ServerEngine::Unban(ClientHandle handle) {
-  OnlineUser* user = FindRowByHandle(handle);
-  if (user == nullptr) return false;
-  deps_.outbox->Send(handle, msg::BuildRequestsAllowed());
-  user->state = kStateNormal;
+  if (users_.Find(handle) == nullptr) return false;
+  broadcaster_.Send(handle, msg::BuildRequestsAllowed());
+  users_.SetBanned(handle, false);
   NotifyUsers();
   return true;
 }
@@ -278,30 +241,7 @@ bool ServerEngine::SendVoice(std::string text) {
   return true;
 }
 
-// --- Tables --------------------------------------------------------------------------
-
-OnlineUser* ServerEngine::FindRowByHandle(ClientHandle handle) {
-  auto it = std::find_if(users_.begin(), users_.end(),
-                         [handle](const OnlineUser& u) { return u.handle == handle; });
-  return it == users_.end() ? nullptr : &*it;
-}
-
-bool ServerEngine::RemoveRowByHandle(ClientHandle handle) {
-  auto it = std::find_if(users_.begin(), users_.end(),
-                         [handle](const OnlineUser& u) { return u.handle == handle; });
-  if (it == users_.end()) return false;
-  users_.erase(it);
-  return true;
-}
-
 // --- Helpers -------------------------------------------------------------------------
-
-void ServerEngine::SetPeriod(TimerId timer, int period_ms) {
-  int& period = periods_[static_cast<int>(timer)];
-  if (period == period_ms) return;
-  period = period_ms;
-  if (deps_.timers) deps_.timers->OnTimerPeriodChanged(timer, period_ms);
-}
 
 void ServerEngine::OnTimer(TimerId timer) {
   if (TimerPeriod(timer) == 0) return;  // a tick that was already queued when the timer stopped
@@ -333,10 +273,10 @@ std::string ServerEngine::LoginTimeText() const {
 }
 
 void ServerEngine::NotifyUsers() {
-  if (deps_.observer) deps_.observer->OnUsersChanged(users_);
+  if (deps_.observer) deps_.observer->OnUsersChanged(users_.rows());
 }
 void ServerEngine::NotifyQueue() {
-  if (deps_.observer) deps_.observer->OnQueueChanged(queue_);
+  if (deps_.observer) deps_.observer->OnQueueChanged(queue_.rows());
 }
 void ServerEngine::NotifyNowPlaying() {
   if (deps_.observer) deps_.observer->OnNowPlayingChanged(now_playing_);

@@ -24,11 +24,15 @@
 #include <vector>
 
 #include "server/core/background_work.h"
+#include "server/core/broadcaster.h"
 #include "server/core/deferrer.h"
 #include "server/core/engine_observer.h"
 #include "server/core/engine_types.h"
 #include "server/core/listener.h"
+#include "server/core/online_users.h"
 #include "server/core/outbox.h"
+#include "server/core/playback_mode.h"
+#include "server/core/request_queue.h"
 #include "server/core/speaker.h"
 #include "server/core/starts_in_flight.h"
 #include "server/core/audio_player.h"
@@ -69,8 +73,8 @@ class ServerEngine {
   void Create(const std::filesystem::path& sys_ini, std::string lan_ip);
   // The built-in library's search address ("http://host:port"), sent to each newcomer
   // right after the join state; empty (the default) sends nothing.
-  void SetLibraryAddress(std::string url) { library_address_ = std::move(url); }
-  const std::string& library_address() const { return library_address_; }
+  void SetLibraryAddress(std::string url) { broadcaster_.SetLibraryAddress(std::move(url)); }
+  const std::string& library_address() const { return broadcaster_.library_address(); }
   // "启动服务端" / "关闭服务端". Neither waits for the radio list: it arrives as an event.
   void StartServer();
   void StopServer();
@@ -116,11 +120,12 @@ class ServerEngine {
 
   // --- Timers -------------------------------------------------------------------------------
   void OnTimer(TimerId timer);
-  int TimerPeriod(TimerId timer) const { return periods_[static_cast<int>(timer)]; }
+  int TimerPeriod(TimerId timer) const { return scheduler_.Period(timer); }
+  const PlaybackScheduler& scheduler() const { return scheduler_; }
 
   // --- State, read by views, the console and tests ------------------------------------
-  const std::vector<OnlineUser>& users() const { return users_; }
-  const std::vector<QueuedSong>& queue() const { return queue_; }
+  const std::vector<OnlineUser>& users() const { return users_.rows(); }
+  const std::vector<QueuedSong>& queue() const { return queue_.rows(); }
   const NowPlaying& now_playing() const { return now_playing_; }
   const ProgressDisplay& progress() const { return progress_; }
   const ControlState& controls() const { return controls_; }
@@ -148,17 +153,13 @@ class ServerEngine {
 
  private:
   // Messages.
-  void Broadcast(const std::string& block);
-  void SendJoinState();
+  void Broadcast(const std::string& block) { broadcaster_.Broadcast(block); }
   void AddRequest(const std::vector<std::string>& fields);
   void HandleJoin(ClientHandle handle, const std::vector<std::string>& fields);
   void HandleClientSkip(const std::string& user);
 
   // Tables.
-  OnlineUser* FindRowByHandle(ClientHandle handle);
-  bool RemoveRowByHandle(ClientHandle handle);
   void RemoveQueueRow(std::uint64_t id);
-  std::optional<std::size_t> QueueRowOf(std::uint64_t id) const;
 
   // Songs. A start is asked for (BeginStart and the steps it hands out) and finished when
   // its stream has opened or failed (Finish...Start), which is when it is announced.
@@ -176,7 +177,6 @@ class ServerEngine {
   void LowQueueWarning();
   void OnRequestSongEnded();
 
-  void SetPeriod(TimerId timer, int period_ms);
   void Log(std::string text);
   void NotifyUsers();
   void NotifyQueue();
@@ -187,20 +187,14 @@ class ServerEngine {
 
   EngineDependencies deps_;
   int port_;
-  std::vector<OnlineUser> users_;
-  std::vector<QueuedSong> queue_;
-  std::uint64_t next_row_id_ = 1;
-  // Rows whose start is under way or in the short pause after it: they stay listed but
-  // are not started a second time meanwhile.
-  std::vector<std::uint64_t> starting_rows_;
+  OnlineUsers users_;
+  Broadcaster broadcaster_{*deps_.outbox, users_};
+  RequestQueue queue_;
+  PlaybackScheduler scheduler_{deps_.timers};
   StartsInFlight starts_;
-  std::optional<std::uint64_t> row_under_way_;  // the row of the start under way, if any
   NowPlaying now_playing_;
   ProgressDisplay progress_;
   ControlState controls_;
-  std::string default_user_state_ = "正常点歌";
-  std::string library_address_;
-  std::array<int, kTimerCount> periods_{};
   StreamHandle current_stream_ = 0;
   std::string current_lyrics_;
 
