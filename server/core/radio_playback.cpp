@@ -13,10 +13,6 @@ namespace {
 
 namespace msg = quilla::protocol;
 
-// While the list is empty (the service could not be reached), it is asked again at most
-// this often, however often a radio song falls due.
-constexpr std::chrono::seconds kEmptyListRetry{30};
-
 // What a radio start needs before its stream can open.
 struct RadioStartDetails {
   RadioSong song;
@@ -39,12 +35,10 @@ RadioStartDetails LookUpRadioStart(RadioService& radio, const std::string& id,
 }  // namespace
 
 void ServerEngine::FetchRadioList() {
-  const std::uint64_t fetch = ++radio_fetch_;
-  radio_fetch_under_way_ = true;
-  last_radio_fetch_ = deps_.steady_now();
+  const std::uint64_t fetch = radio_.BeginFetch();
   RunThenPost(
       *deps_.work, *deps_.deferrer,
-      [radio = deps_.radio, channel = radio_channel_](std::stop_token stop) {
+      [radio = deps_.radio, channel = radio_.channel()](std::stop_token stop) {
         return radio->FetchRadioList(channel, stop);
       },
       [this, fetch](std::vector<std::string> ids) { OnRadioListFetched(fetch, std::move(ids)); });
@@ -52,20 +46,13 @@ void ServerEngine::FetchRadioList() {
 
 void ServerEngine::RadioSourceChanged() {
   // A fetch under way may carry the answer of before the change: a new one supersedes it.
-  if (!last_radio_fetch_ || !radio_song_ids_.empty()) return;
-  FetchRadioList();
-  radio_cursor_ = 1;
+  if (radio_.EmptyAfterFetch()) FetchRadioList();
 }
 
 void ServerEngine::OnRadioListFetched(std::uint64_t fetch, std::vector<std::string> ids) {
-  if (fetch != radio_fetch_) return;  // the list of a channel that has been replaced since
-  radio_fetch_under_way_ = false;
-  radio_song_ids_ = std::move(ids);
-  radio_cursor_ = 1;
-  if (!radio_song_ids_.empty()) radio_empty_logged_ = false;
   // A radio song that fell due meanwhile starts now, unless another song has started
   // since (which clears the wish) or requests are waiting (the scheduler takes those).
-  if (std::exchange(radio_song_wanted_, false) && queue_.empty()) PlayNextRadioSong();
+  if (radio_.ListFetched(fetch, std::move(ids)) && queue_.empty()) PlayNextRadioSong();
 }
 
 void ServerEngine::SelectChannel(int item) {
@@ -74,34 +61,26 @@ void ServerEngine::SelectChannel(int item) {
   if (items[item].channel.empty()) return;  // a heading selects nothing
   controls_.channel_item = item;
   NotifyControls();
-  radio_channel_ = std::string(items[item].channel);
+  radio_.SetChannel(std::string(items[item].channel));
   FetchRadioList();
-  radio_cursor_ = 1;
 }
 
 void ServerEngine::PlayNextRadioSong() {
-  // The list on its way is the list to play from: the song starts when it has come.
-  if (radio_fetch_under_way_) {
-    radio_song_wanted_ = true;
-    return;
-  }
-  if (radio_song_ids_.empty()) {
-    if (!last_radio_fetch_ || deps_.steady_now() - *last_radio_fetch_ >= kEmptyListRetry) {
+  const RadioPlaylist::Next next = radio_.TakeNext();
+  switch (next.kind) {
+    case RadioPlaylist::Next::Kind::kWaitForList:
+      return;  // the song starts when the list has come
+    case RadioPlaylist::Next::Kind::kFetchFirst:
       FetchRadioList();
-      radio_cursor_ = 1;
-      radio_song_wanted_ = true;
+      radio_.WantSong();
       return;
-    }
-    if (!radio_empty_logged_) {
-      Log("\r\n随机电台歌曲列表为空，暂时无法随机播放\r\n");
-      radio_empty_logged_ = true;
-    }
-    return;
+    case RadioPlaylist::Next::Kind::kEmpty:
+      if (next.first_empty) Log("\r\n随机电台歌曲列表为空，暂时无法随机播放\r\n");
+      return;
+    case RadioPlaylist::Next::Kind::kSong:
+      break;
   }
-  if (radio_cursor_ < 1 || static_cast<std::size_t>(radio_cursor_) > radio_song_ids_.size()) {
-    radio_cursor_ = 1;
-  }
-  const std::string id = radio_song_ids_[radio_cursor_ - 1];
+  const std::string& id = next.id;
   const StartsInFlight::Ticket ticket = BeginStart(std::nullopt);
   starts_.RunBlocking(
       ticket,
@@ -116,13 +95,7 @@ void ServerEngine::PlayNextRadioSong() {
             });
       });
 
-  // The cursor moves on at the ask, so that a skip meanwhile takes the entry after it.
-  if (static_cast<std::size_t>(radio_cursor_) == radio_song_ids_.size()) {
-    FetchRadioList();
-    radio_cursor_ = 1;
-  } else {
-    ++radio_cursor_;
-  }
+  if (radio_.Advance()) FetchRadioList();  // the end of the list: ask for it again
 }
 
 // As for a queued song: the announcement is asked for first, then "系统随机" goes out.
@@ -130,7 +103,7 @@ void ServerEngine::FinishRadioStart(const RadioSong& song, const std::string& pi
                                     std::string lyrics, StreamHandle stream) {
   current_stream_ = stream;
   deps_.player->Play(current_stream_, false);
-  current_lyrics_ = std::move(lyrics);
+  progress_.SetLyrics(std::move(lyrics));
 
   if (controls_.voice_enabled) {
     deps_.speaker->Speak("即将播放的歌曲来自系统随机点播的" + song.title, controls_.voice);

@@ -18,16 +18,16 @@ constexpr int kPaused = 3;
 
 }  // namespace
 
-void ServerEngine::AddRequest(const std::vector<std::string>& fields) {
+void ServerEngine::RequestSong(protocol::SongRequest request) {
   // Every accepted request is appended, duplicates included, so that the clients' copies
   // of the queue stay equal to it.
   QueuedSong song;
-  song.requester = fields[0];
-  song.title = fields[1];
-  song.singer = fields[2];
-  song.url = fields[3];
-  song.cover_url = fields[4];
-  song.lyrics = fields[5];
+  song.requester = std::move(request.requester);
+  song.title = std::move(request.title);
+  song.singer = std::move(request.singer);
+  song.url = std::move(request.url);
+  song.cover_url = std::move(request.cover_url);
+  song.lyrics = std::move(request.lyrics);
   const QueuedSong& row = queue_.Append(std::move(song));
   NotifyQueue();
   Broadcast(msg::BuildSongAdded(row.title, row.requester));
@@ -38,10 +38,10 @@ void ServerEngine::AddRequest(const std::vector<std::string>& fields) {
 // lyrics until the new one has opened.
 StartsInFlight::Ticket ServerEngine::BeginStart(std::optional<std::uint64_t> row) {
   DropStartUnderWay();
-  radio_song_wanted_ = false;
+  radio_.ForgetWantedSong();
   deps_.player->Stop(current_stream_);
   current_stream_ = 0;
-  current_lyrics_.clear();
+  progress_.SetLyrics("");
   queue_.BeginStart(row);
   return starts_.Begin();
 }
@@ -53,7 +53,7 @@ void ServerEngine::DropStartUnderWay() {
 void ServerEngine::AbandonStart() {
   DropStartUnderWay();
   starts_.Supersede();
-  radio_song_wanted_ = false;
+  radio_.ForgetWantedSong();
 }
 
 // What the scheduler reads from the player: a start under way counts as a song that plays,
@@ -78,7 +78,7 @@ void ServerEngine::FinishQueuedStart(const QueuedSong& song, StreamHandle stream
   queue_.StartFinished();
   current_stream_ = stream;
   deps_.player->Play(current_stream_, false);
-  current_lyrics_ = song.lyrics;
+  progress_.SetLyrics(song.lyrics);
   if (controls_.voice_enabled) {
     deps_.speaker->Speak("即将播放的歌曲来自 " + song.requester + " 点播的" + song.title,
                          controls_.voice);

@@ -75,8 +75,7 @@ void ServerEngine::StartServer() {
     deps_.player->Init();  // the result is deliberately not checked
     Log("音乐系统初始化成功\r\n");
     controls_.channel_item = 1;  // "热歌"
-    radio_channel_ = "public_tuijian_rege";
-    radio_cursor_ = 1;
+    radio_.SetChannel("public_tuijian_rege");
     FetchRadioList();
   } else {
     Log("\r\n服务端启动失败！！！\r\n");
@@ -105,9 +104,7 @@ void ServerEngine::StopServer() {
   scheduler_.Stop();
   now_playing_.song_text = "当前暂无播放歌曲";
   now_playing_.picture_url.clear();
-  progress_.lyrics_label = "当前暂无歌词";
-  progress_.time_label = "00:00/00:00";
-  progress_.slider = 0;
+  progress_.ShowNothingPlaying();
   NotifyNowPlaying();
   NotifyProgress();
   Log("音乐系统已关闭\r\n");
@@ -140,51 +137,38 @@ void ServerEngine::OnClosed(ClientHandle handle) {
 }
 
 void ServerEngine::OnData(ClientHandle handle, std::string_view block) {
-  const msg::Message message = msg::DecodeMessage(block);
-  switch (message.command) {
-    case msg::Command::kUserJoin:
-      HandleJoin(handle, msg::FieldsUtf8(message));
-      break;
-    case msg::Command::kRequestSong: {
-      std::vector<std::string> fields = msg::FieldsUtf8(message);
-      if (fields.size() == 6) AddRequest(fields);
-      break;
-    }
-    case msg::Command::kNameChange:
-      if (OnlineUser* user = users_.Find(handle)) {
-        user->name = msg::PayloadUtf8(message);
-        NotifyUsers();
-      }
-      break;
-    case msg::Command::kClientSkip:
-      HandleClientSkip(msg::PayloadUtf8(message));
-      break;
-    case msg::Command::kVoiceMessage:
-      // A client's message is spoken whatever the voice switch says.
-      deps_.speaker->Speak(msg::PayloadUtf8(message), controls_.voice);
-      break;
-    default:
-      break;  // unknown or undecodable: ignored without a trace
-  }
+  packets_.OnData(handle, block);
 }
 
-void ServerEngine::HandleJoin(ClientHandle handle, const std::vector<std::string>& fields) {
-  if (fields.size() == 2 &&
-      users_.Add(OnlineUser{fields[0], fields[1], handle, LoginTimeText(), ""})) {
+void ServerEngine::Join(ClientHandle handle, const std::optional<protocol::UserJoin>& join,
+                        const std::string& name_to_log) {
+  if (join && users_.Add(OnlineUser{join->name, join->ip, handle, LoginTimeText(), ""})) {
     NotifyUsers();
   }
   // An empty payload has no name to log; like any other malformed join it adds no row but
   // still sends the state to the users who are listed.
-  if (!fields.empty()) Log("\r\n" + fields[0] + "登陆点歌");
+  if (!name_to_log.empty()) Log("\r\n" + name_to_log + "登陆点歌");
   broadcaster_.SendJoinState(now_playing_, controls_, queue_.rows());
   broadcaster_.WelcomeNewcomer(handle);
 }
 
-void ServerEngine::HandleClientSkip(const std::string& user) {
+void ServerEngine::Rename(ClientHandle handle, std::string name) {
+  if (OnlineUser* user = users_.Find(handle)) {
+    user->name = std::move(name);
+    NotifyUsers();
+  }
+}
+
+void ServerEngine::ClientSkip(std::string user) {
   SkipSong();
   Broadcast(msg::BuildSkipNotice(user));
   SetBanner(msg::SkipNoticeText(user));
   NotifyNowPlaying();
+}
+
+void ServerEngine::VoiceMessage(std::string text) {
+  // A client's message is spoken whatever the voice switch says.
+  deps_.speaker->Speak(std::move(text), controls_.voice);
 }
 
 // --- Operator tools ------------------------------------------------------------------
@@ -282,7 +266,7 @@ void ServerEngine::NotifyNowPlaying() {
   if (deps_.observer) deps_.observer->OnNowPlayingChanged(now_playing_);
 }
 void ServerEngine::NotifyProgress() {
-  if (deps_.observer) deps_.observer->OnProgressChanged(progress_);
+  if (deps_.observer) deps_.observer->OnProgressChanged(progress_.display());
 }
 void ServerEngine::NotifyControls() {
   if (deps_.observer) deps_.observer->OnControlsChanged(controls_);

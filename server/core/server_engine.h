@@ -31,7 +31,10 @@
 #include "server/core/listener.h"
 #include "server/core/online_users.h"
 #include "server/core/outbox.h"
-#include "server/core/playback_mode.h"
+#include "server/core/packet_handler.h"
+#include "server/core/playback_scheduler.h"
+#include "server/core/progress_reporter.h"
+#include "server/core/radio_playlist.h"
 #include "server/core/request_queue.h"
 #include "server/core/speaker.h"
 #include "server/core/starts_in_flight.h"
@@ -61,7 +64,7 @@ struct EngineDependencies {
   std::function<std::chrono::steady_clock::time_point()> steady_now;
 };
 
-class ServerEngine {
+class ServerEngine : private ClientRequests {
  public:
   ServerEngine(EngineDependencies deps, int port);
   ServerEngine(const ServerEngine&) = delete;
@@ -127,15 +130,15 @@ class ServerEngine {
   const std::vector<OnlineUser>& users() const { return users_.rows(); }
   const std::vector<QueuedSong>& queue() const { return queue_.rows(); }
   const NowPlaying& now_playing() const { return now_playing_; }
-  const ProgressDisplay& progress() const { return progress_; }
+  const ProgressDisplay& progress() const { return progress_.display(); }
   const ControlState& controls() const { return controls_; }
   StreamHandle current_stream() const { return current_stream_; }
   // A start whose stream has not opened (or failed) yet.
   bool start_under_way() const { return starts_.under_way(); }
-  const std::string& current_lyrics() const { return current_lyrics_; }
-  const std::string& radio_channel() const { return radio_channel_; }
-  const std::vector<std::string>& radio_song_ids() const { return radio_song_ids_; }
-  int radio_cursor() const { return radio_cursor_; }
+  const std::string& current_lyrics() const { return progress_.lyrics(); }
+  const std::string& radio_channel() const { return radio_.channel(); }
+  const std::vector<std::string>& radio_song_ids() const { return radio_.ids(); }
+  int radio_cursor() const { return radio_.cursor(); }
   int port() const { return port_; }
 
   // The routines of the scheduler and the ticks, public so that tests can drive them one
@@ -154,9 +157,13 @@ class ServerEngine {
  private:
   // Messages.
   void Broadcast(const std::string& block) { broadcaster_.Broadcast(block); }
-  void AddRequest(const std::vector<std::string>& fields);
-  void HandleJoin(ClientHandle handle, const std::vector<std::string>& fields);
-  void HandleClientSkip(const std::string& user);
+  // ClientRequests: what the PacketHandler hands on.
+  void Join(ClientHandle handle, const std::optional<protocol::UserJoin>& join,
+            const std::string& name_to_log) override;
+  void RequestSong(protocol::SongRequest request) override;
+  void Rename(ClientHandle handle, std::string name) override;
+  void ClientSkip(std::string user) override;
+  void VoiceMessage(std::string text) override;
 
   // Tables.
   void RemoveQueueRow(std::uint64_t id);
@@ -190,22 +197,14 @@ class ServerEngine {
   OnlineUsers users_;
   Broadcaster broadcaster_{*deps_.outbox, users_};
   RequestQueue queue_;
+  PacketHandler packets_{*this};
   PlaybackScheduler scheduler_{deps_.timers};
   StartsInFlight starts_;
   NowPlaying now_playing_;
-  ProgressDisplay progress_;
+  ProgressReporter progress_{*deps_.player, broadcaster_};
+  RadioPlaylist radio_{[this] { return deps_.steady_now(); }};
   ControlState controls_;
   StreamHandle current_stream_ = 0;
-  std::string current_lyrics_;
-
-  std::string radio_channel_;
-  std::vector<std::string> radio_song_ids_;
-  int radio_cursor_ = 1;
-  std::optional<std::chrono::steady_clock::time_point> last_radio_fetch_;
-  bool radio_empty_logged_ = false;
-  std::uint64_t radio_fetch_ = 0;  // numbers the list fetches; only the newest counts
-  bool radio_fetch_under_way_ = false;
-  bool radio_song_wanted_ = false;  // a radio song fell due while the list was on its way
 };
 
 }  // namespace quilla::server

@@ -1,7 +1,7 @@
 // The scheduler's mode and the timer periods that follow from it: the table of states,
 // the transitions as the scheduler uses them, and what the host is told.
 
-#include "server/core/playback_mode.h"
+#include "server/core/playback_scheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 // request, progress, radio progress, radio check
 using P = TimerPeriods;
 
-TEST(PlaybackModeTest, PeriodsFollowFromTheState) {
+TEST(PlaybackSchedulerTest, PeriodsFollowFromTheState) {
   struct Case {
     PlayMode mode;
     bool mode_timer;
@@ -41,7 +41,7 @@ P Periods(const PlaybackScheduler& s) {
           s.Period(TimerId::kRadioProgress), s.Period(TimerId::kRadioCheck)};
 }
 
-TEST(PlaybackModeTest, AnEveningOfTransitions) {
+TEST(PlaybackSchedulerTest, AnEveningOfTransitions) {
   RecordingTimers timers;
   PlaybackScheduler s(&timers);
   EXPECT_EQ(Periods(s), (P{0, 0, 0, 0}));
@@ -72,7 +72,7 @@ TEST(PlaybackModeTest, AnEveningOfTransitions) {
   EXPECT_EQ(Periods(s), (P{0, 0, 0, 0}));
 }
 
-TEST(PlaybackModeTest, ASkipToTheQueueStopsTheRadioTimersOnly) {
+TEST(PlaybackSchedulerTest, ASkipToTheQueueStopsTheRadioTimersOnly) {
   struct Case {
     const char* from;
     void (*enter)(PlaybackScheduler&);
@@ -91,7 +91,7 @@ TEST(PlaybackModeTest, ASkipToTheQueueStopsTheRadioTimersOnly) {
   }
 }
 
-TEST(PlaybackModeTest, TheHostHearsOfEachChangedPeriodOnce) {
+TEST(PlaybackSchedulerTest, TheHostHearsOfEachChangedPeriodOnce) {
   RecordingTimers timers;
   PlaybackScheduler s(&timers);
   s.Idle();

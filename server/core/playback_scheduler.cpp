@@ -1,4 +1,4 @@
-#include "server/core/playback_mode.h"
+#include "server/core/playback_scheduler.h"
 
 namespace quilla::server {
 namespace {
