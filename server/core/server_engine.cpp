@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "protocol/messages.h"
+#include "server/core/sys_ini.h"
 #include "server/core/window_settings.h"
 #include "settings/ini_file.h"
 
@@ -50,8 +51,9 @@ void ServerEngine::Create(const std::filesystem::path& sys_ini, std::string lan_
   if (std::filesystem::exists(sys_ini, ec)) {
     // A file without the key keeps the designed "1".
     controls_.interval_text =
-        settings::ReadProfileString(sys_ini, kWindSection, kIntervalKey, controls_.interval_text);
-    std::string voice = settings::ReadProfileString(sys_ini, kWindSection, kVoiceKey);
+        settings::ReadProfileString(sys_ini, sys_ini::kWind, sys_ini::kInterval,
+                                     controls_.interval_text);
+    std::string voice = settings::ReadProfileString(sys_ini, sys_ini::kWind, sys_ini::kVoiceOn);
     Log("\r\n读取配置文件完成\r\n");
     // Only the two boolean words decide; anything else leaves the switch as designed.
     if (voice == settings::kTrue) controls_.voice_enabled = true;

@@ -5,13 +5,8 @@
 
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 namespace quilla::server {
-
-inline constexpr std::string_view kWindSection = "Wind";
-inline constexpr std::string_view kIntervalKey = "时间间隔";
-inline constexpr std::string_view kVoiceKey = "是否选中";
 
 // Any thread; blocks for the file write. Writes both keys (the voice switch as "真"/"假");
 // the file is created when missing. False when it could not be written.

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "server/core/sys_ini.h"
 #include "server/library/music_library.h"
 #include "server/library/radio_routes.h"
 #include "server/library/speech_routes.h"
@@ -61,11 +62,11 @@ LibrarySettings LoadLibrarySettings(const std::filesystem::path& sys_ini,
                                     const std::optional<std::string>& folder_option) {
   LibrarySettings settings;
   settings.port =
-      ParseLibraryPort(Trimmed(settings::ReadProfileString(sys_ini, kLibrarySection, "Port")));
+      ParseLibraryPort(Trimmed(settings::ReadProfileString(sys_ini, sys_ini::kLibrary, sys_ini::kLibraryPort)));
   settings.folder = folder_option
                         ? *folder_option
-                        : Trimmed(settings::ReadProfileString(sys_ini, kLibrarySection, "Folder"));
-  settings.host = Trimmed(settings::ReadProfileString(sys_ini, kLibrarySection, "Host"));
+                        : Trimmed(settings::ReadProfileString(sys_ini, sys_ini::kLibrary, sys_ini::kLibraryFolder));
+  settings.host = Trimmed(settings::ReadProfileString(sys_ini, sys_ini::kLibrary, sys_ini::kLibraryHost));
   return settings;
 }
 
@@ -182,7 +183,7 @@ bool LibraryHost::ChooseFolder(const std::string& folder, const std::filesystem:
     choice_ = {folder, MusicFolderSource::kConfigured};
   }
   Log(library::MusicFolderLogLine({folder, MusicFolderSource::kConfigured}));
-  return settings::WriteProfileString(sys_ini, kLibrarySection, "Folder", folder);
+  return settings::WriteProfileString(sys_ini, sys_ini::kLibrary, sys_ini::kLibraryFolder, folder);
 }
 
 LibraryStatus LibraryHost::Status() const {

@@ -34,7 +34,6 @@ namespace library {
 class MusicLibrary;
 }
 
-inline constexpr char kLibrarySection[] = "Library";
 inline constexpr int kDefaultLibraryPort = 8801;
 
 struct LibrarySettings {
