@@ -1,6 +1,7 @@
 #pragma once
-// The engine's tables and the texts of the controls that show them. The window and the
-// console render these; only the engine changes them.
+// The engine's tables and the state it shows: the OnlineUserList, the RequestQueue, what
+// plays now, the progress and the operator's settings. The window maps them to its
+// controls and the console prints them; only the engine changes them.
 
 #include <cstdint>
 #include <string>
@@ -10,7 +11,7 @@
 
 namespace quilla::server {
 
-// One row of the OnlineUserList ("超级列表框1"), columns in their display order.
+// One row of the OnlineUserList, in the order of its columns.
 struct OnlineUser {
   std::string name;        // "用户"
   std::string ip;          // "IP地址", as the client reported it
@@ -19,7 +20,7 @@ struct OnlineUser {
   std::string state;       // "状态": "正常点歌" or "禁止点歌"
 };
 
-// One row of the RequestQueue ("已点歌曲列表"). `id` is the engine's own key for the row so
+// One row of the RequestQueue. `id` is the engine's own key for the row so
 // that a continuation can remove exactly the row it played.
 struct QueuedSong {
   std::uint64_t id = 0;
@@ -31,15 +32,15 @@ struct QueuedSong {
   std::string lyrics;     // "歌词"
 };
 
-// The "正在播放" group and the banner.
+// NowPlaying: the song playing, who asked for it, and the banner.
 struct NowPlaying {
-  std::string requester;                         // hidden "点歌人"
+  std::string requester;                         // who asked for it (or the radio)
   std::string song_text = "当前暂无播放歌曲";     // "歌曲名称"
-  std::string cover_url;                         // hidden "歌曲封面地址"
-  std::string picture_url;                       // what "Pic" shows; empty: the default picture
-  std::string banner = "欢迎使用本软件！";        // "透明标签2"
-  std::string banner_edit;                       // hidden "编辑框1"
-  std::string group_caption = "正在播放";         // caption of "分组框3"
+  std::string cover_url;                         // the cover the clients are told
+  std::string picture_url;                       // the picture shown; empty: the default one
+  std::string banner = "欢迎使用本软件！";        // the running banner
+  std::string banner_edit;                       // the last announcement text set
+  std::string group_caption = "正在播放";         // what kind of song plays
 };
 
 // What the progress ticks write.
@@ -47,29 +48,29 @@ struct ProgressDisplay {
   int slider = 0;                                 // "歌曲进度", 0..1000
   std::string time_label = "00:00/00:00";         // "歌曲时间"
   std::string lyrics_label = "当前暂无歌词";       // "歌词文本"
-  std::string progress_text = "*";                // hidden "歌曲时间进度"
-  std::string time_text = "*";                    // hidden "歌曲时间操控"
+  std::string progress_text = "*";                // the progress text last sent
+  std::string time_text = "*";                    // the time text last sent
 };
 
-// Operator controls whose state the engine reads.
+// The operator's settings and the server's state that the views show.
 struct ControlState {
   bool running = false;           // listener started: decides the enabled states
   std::string interval_text = "1";  // "时间间隔设置"
-  bool allow_skip = false;        // "切歌选择框"
-  bool random_play = false;       // "随机播放选择框"
-  bool voice_enabled = false;     // "语音开启选择框"
-  int voice = 0;                  // "组合框1" index, the `Voice`
-  int channel_item = -1;          // "组合框2" index, -1 before the first selection
-  bool paused = false;            // true: "继续播放" shown, "暂停播放" hidden
-  std::string lan_ip;             // shown after "当前局域网IP："
+  bool allow_skip = false;        // clients may skip
+  bool random_play = false;       // the radio fills the silence
+  bool voice_enabled = false;     // songs are announced
+  int voice = 0;                  // the announcement voice, 0..3
+  int channel_item = -1;          // the radio channel's entry, -1 before the first choice
+  bool paused = false;            // the operator paused the song
+  std::string lan_ip;             // this computer's LAN address
 };
 
-// The four scheduler timers, in the order of their names.
+// The four scheduler timers; their periods follow from the PlaybackScheduler's mode.
 enum class TimerId : int {
-  kRequest = 0,        // "时钟1": RequestTick
-  kProgress = 1,       // "time": ProgressTick in request mode
-  kRadioProgress = 2,  // "随机播放时钟": ProgressTick in radio mode
-  kRadioCheck = 3,     // "点播歌曲播放": RadioCheckTick
+  kRequest = 0,        // RequestTick
+  kProgress = 1,       // ProgressTick in request mode
+  kRadioProgress = 2,  // ProgressTick in radio mode
+  kRadioCheck = 3,     // RadioCheckTick
 };
 inline constexpr int kTimerCount = 4;
 

@@ -1,6 +1,9 @@
 #pragma once
-// The server's engine: the OnlineUserList, the RequestQueue, the now-playing state, the
-// scheduler and the progress ticks. Plain C++, owned by one thread: every member function
+// The server's engine: a facade over its parts, each in its own files with its own tests --
+// OnlineUsers, Broadcaster, RequestQueue, PlaybackScheduler (the mode and its timer
+// periods), RadioPlaylist, ProgressReporter, PacketHandler, StartsInFlight -- and the
+// routines that tie them together (the start of a song, the ticks, the operator's tools).
+// Plain C++, owned by one thread: every member function
 // must be called on the engine's thread (the host posts transport events, timer ticks and
 // operator commands there), so no state here needs a lock. Events are handled one at a
 // time in arrival order, which is what keeps one join's messages together.
@@ -99,12 +102,12 @@ class ServerEngine : private ClientRequests {
   bool Kick(ClientHandle handle);
   bool Ban(ClientHandle handle);
   bool Unban(ClientHandle handle);
-  void SetAllowSkip(bool ticked);          // "切歌选择框" clicked, now `ticked`
+  void SetAllowSkip(bool ticked);          // clients may skip, or no longer
   void SetIntervalText(std::string text);  // one edit of "时间间隔设置"
-  void SetRandomPlay(bool ticked);         // "随机播放选择框" clicked
-  void SetVoiceEnabled(bool ticked);       // "语音开启选择框" clicked
-  void SelectVoice(int index);             // "组合框1"
-  void SelectChannel(int item);            // "组合框2"
+  void SetRandomPlay(bool ticked);         // the radio fills the silence, or not
+  void SetVoiceEnabled(bool ticked);       // songs are announced, or not
+  void SelectVoice(int index);             // the announcement voice, 0..3
+  void SelectChannel(int item);            // an entry of RadioChannelItems()
   // "发送语音" of the voice window: speaks `text` with the chosen voice. The button only
   // exists while the voice switch is on; returns false (and says nothing) when it is off.
   bool SendVoice(std::string text);

@@ -102,7 +102,7 @@ void ServerEngine::ShowQueuedSong(const QueuedSong& song) {
 void ServerEngine::SetBanner(std::string text) {
   now_playing_.banner = text;
   now_playing_.banner_edit = std::move(text);
-  LowQueueWarning();  // every write of "编辑框1"
+  LowQueueWarning();  // every new banner text
 }
 
 void ServerEngine::LowQueueWarning() {
@@ -146,9 +146,9 @@ void ServerEngine::PlayNext() {
     PlayNextRadioSong();
   }
   // A playing radio song is cut off for the queue. So is silence: the radio song ended or
-  // failed to open, or the radio has no list to play from (yet). "时钟1" does not run in
-  // radio mode, so the requests would otherwise wait for ever. A paused or stalled radio
-  // song is left alone.
+  // failed to open, or the radio has no list to play from (yet). The request timer does
+  // not run in radio mode, so the requests would otherwise wait for ever. A paused or
+  // stalled radio song is left alone.
   const int state = PlayState();
   if (!queue_.empty() && (state == kPlaying || state == 0)) {
     scheduler_.QueueCutsIn();
@@ -182,7 +182,7 @@ bool ServerEngine::PlayRowNow(std::size_t row) {
 
 void ServerEngine::OnRequestSongEnded() {
   // The end of a requested song starts the next request like the timer would (announced,
-  // told to the clients, removed from the queue); with nothing queued, "时钟1" decides.
+  // told to the clients, removed from the queue); with nothing queued, the request timer decides.
   scheduler_.RequestSongEnded();
   if (!queue_.empty()) StartQueueHead();
 }
