@@ -21,14 +21,8 @@
 
 #include "protocol/messages.h"
 #include "protocol/server_transport.h"
-#include "server/app/engine_host.h"
-#include "server/app/server_engine.h"
-#include "server/app/transport_listener.h"
-#include "server/audio/announcement_player.h"
-#include "server/audio/mpv_audio_player.h"
-#include "server/radio/web_radio_service.h"
-#include "server/voice/service_settings.h"
-#include "server/voice/voice_announcer.h"
+#include "server/core/server_engine.h"
+#include "server/runtime/server_runtime.h"
 #include "support/protocol_peer.h"
 #include "support/stand_in_services.h"
 #include "support/temp_dir.h"
@@ -48,13 +42,10 @@ double Millis(Clock::duration d) {
 // What the engine thread did with its progress timers: each tick handled, each period set.
 class TimerLog final : public server::TimerSink {
  public:
-  explicit TimerLog(server::TimerSink& host) : host_(host) {}
   void OnTimerPeriodChanged(TimerId timer, int period_ms) override {
-    if (IsProgress(timer)) {
-      std::lock_guard lock(mutex_);
-      events_.push_back({Clock::now(), false, period_ms});
-    }
-    host_.OnTimerPeriodChanged(timer, period_ms);
+    if (!IsProgress(timer)) return;
+    std::lock_guard lock(mutex_);
+    events_.push_back({Clock::now(), false, period_ms});
   }
   // Called by the tick handler before the engine handles `timer`, with its current period.
   void OnTick(TimerId timer, int period_ms) {
@@ -95,7 +86,6 @@ class TimerLog final : public server::TimerSink {
     return t == TimerId::kProgress || t == TimerId::kRadioProgress;
   }
 
-  server::TimerSink& host_;
   mutable std::mutex mutex_;
   std::vector<Event> events_;
 };
@@ -115,32 +105,22 @@ void BM_EngineStall(benchmark::State& state) {
   server::ServiceSettings services;
   services.radio = services.speech_token = services.speech_audio = web.Url("");
 
-  protocol::ServerTransport transport;
-  server::EngineHost host;
-  server::TransportListener listener(transport, host);
-  server::MpvAudioPlayer player("null");
-  server::AnnouncementPlayer announcements("null");
-  server::VoiceAnnouncer voice(services, announcements);
-  server::WebRadioService radio(services.radio);
-  TimerLog timers(host);
-  server::EngineDependencies deps;
-  deps.outbox = &listener;
-  deps.listener = &listener;
-  deps.player = &player;
-  deps.speaker = &voice;
-  deps.radio = &radio;
-  deps.deferrer = &host;
-  deps.work = &host;
-  deps.timers = &timers;
-  server::ServerEngine engine(deps, 0);
-  listener.SetEngine(&engine);
-  host.SetTickHandler([&](TimerId timer) {
+  TimerLog timers;
+  server::RuntimeSettings settings;
+  settings.sys_ini = "/nonexistent/sys.ini";
+  settings.services = services;
+  server::RuntimeStandIns stand_ins;
+  stand_ins.timer_watch = &timers;
+  server::ServerRuntime runtime(settings, stand_ins);
+  server::EngineHost& host = runtime.host();
+  server::ServerEngine& engine = runtime.engine();
+  protocol::ServerTransport& transport = *runtime.transport();
+  runtime.SetTickFilter([&](TimerId timer) {
     timers.OnTick(timer, engine.TimerPeriod(timer));
-    engine.OnTimer(timer);
+    return true;
   });
-  host.Start();
+  runtime.Start();  // the creation steps run first
   host.PostAndWait([&] {
-    engine.Create("/nonexistent/sys.ini", "127.0.0.1");
     engine.StartServer();
     engine.SetRandomPlay(true);
     engine.SetVoiceEnabled(true);
@@ -203,7 +183,7 @@ void BM_EngineStall(benchmark::State& state) {
   state.counters["radio_songs"] = static_cast<double>(listener_peer.MessagesOf("系统随机").size());
   state.counters["slowest_join_ms"] = Millis(slowest_join);
   host.PostAndWait([&] { engine.Shutdown(); });
-  host.Shutdown();
+  runtime.Shutdown();
 }
 BENCHMARK(BM_EngineStall)
     ->Args({60, 8000})

@@ -15,10 +15,10 @@
 #include "protocol/message_frame.h"
 #include "protocol/messages.h"
 #include "protocol/server_transport.h"
-#include "server/app/engine_host.h"
-#include "server/app/server_engine.h"
-#include "server/app/transport_listener.h"
-#include "server/audio/progress_text.h"
+#include "server/runtime/engine_host.h"
+#include "server/core/server_engine.h"
+#include "server/runtime/server_runtime.h"
+#include "server/core/progress_text.h"
 #include "server/fakes/fake_audio_player.h"
 #include "server/fakes/fake_services.h"
 
@@ -183,27 +183,25 @@ void ReportLatencies(benchmark::State& state, std::vector<double> micros) {
 
 void BM_RequestToEveryPeer(benchmark::State& state) {
   RaiseFileLimit();
-  protocol::ServerTransport transport;
-  server::EngineHost host;
-  server::TransportListener listener(transport, host);
   FakeAudioPlayer player;
   FakeSpeaker speaker;
   FakeRadioService radio;
-  server::EngineDependencies deps;
-  deps.outbox = &listener;
-  deps.listener = &listener;
-  deps.player = &player;
-  deps.speaker = &speaker;
-  deps.radio = &radio;
-  deps.deferrer = &host;
-  deps.work = &host;
-  deps.timers = &host;
-  server::ServerEngine engine(deps, 0);
-  listener.SetEngine(&engine);
-  host.Start();
+  server::RuntimeStandIns stand_ins;
+  stand_ins.player = &player;
+  stand_ins.speaker = &speaker;
+  stand_ins.radio = &radio;
+  server::ServerRuntime runtime({}, stand_ins);
+  runtime.SetTickFilter([](server::TimerId) { return false; });  // no song starts
+  server::EngineHost& host = runtime.host();
+  server::ServerEngine& engine = runtime.engine();
+  runtime.Start();
   bool started = false;
-  host.PostAndWait([&] { started = listener.Start(0, nullptr); });
+  host.PostAndWait([&] {
+    engine.StartServer();
+    started = engine.controls().running;
+  });
   if (!started) return state.SkipWithError("no listener");
+  const protocol::ServerTransport& transport = *runtime.transport();
 
   auto client_tags = protocol::TagCounter::ForClient();
   auto wire = [&client_tags](const std::string& block) {
@@ -237,8 +235,8 @@ void BM_RequestToEveryPeer(benchmark::State& state) {
     }
   }
   ReportLatencies(state, micros);
-  host.PostAndWait([&] { listener.Stop(); });
-  host.Shutdown();
+  host.PostAndWait([&] { engine.StopServer(); });
+  runtime.Shutdown();
 }
 BENCHMARK(BM_RequestToEveryPeer)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

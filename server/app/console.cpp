@@ -3,7 +3,7 @@
 #include <charconv>
 #include <optional>
 
-#include "server/app/server_engine.h"
+#include "server/core/server_engine.h"
 
 namespace quilla::server {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/app/engine_observer.h"
+#include "server/core/engine_observer.h"
 
 namespace quilla::server {
 

@@ -1,6 +1,6 @@
 #include "server/app/library_console.h"
 
-#include "server/app/library_host.h"
+#include "server/runtime/library_host.h"
 
 namespace quilla::server {
 namespace {

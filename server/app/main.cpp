@@ -1,6 +1,6 @@
-// quilla_server: the program on the computer with the speakers. It wires the engine to its
-// real parts (transport, libmpv, the web services) and to a window or, with --headless, to
-// an operator console on standard input.
+// quilla_server: the program on the computer with the speakers. ServerRuntime wires the
+// engine to its real parts (transport, libmpv, the web services, the built-in library);
+// this program adds a window or, with --headless, an operator console on standard input.
 
 #include <pthread.h>
 #include <signal.h>
@@ -20,22 +20,16 @@
 #include <vector>
 
 #include "protocol/lan_address.h"
-#include "protocol/server_transport.h"
 #include "quilla/version.h"
 #include "server/app/console.h"
-#include "server/app/engine_host.h"
+#include "server/runtime/engine_host.h"
 #include "server/app/library_console.h"
-#include "server/app/library_host.h"
-#include "server/app/server_engine.h"
+#include "server/runtime/library_host.h"
+#include "server/runtime/server_runtime.h"
+#include "server/core/server_engine.h"
 #include "server/app/server_options.h"
-#include "server/app/transport_listener.h"
-#include "server/app/window/library_panel.h"
-#include "server/app/window/main_window.h"
-#include "server/audio/announcement_player.h"
-#include "server/audio/mpv_audio_player.h"
-#include "server/radio/web_radio_service.h"
-#include "server/voice/service_settings.h"
-#include "server/voice/voice_announcer.h"
+#include "server/window/library_panel.h"
+#include "server/window/main_window.h"
 
 namespace {
 
@@ -83,9 +77,11 @@ class QuitSignal {
   bool quit_ = false;
 };
 
-int RunHeadless(EngineHost& host, ServerEngine& engine, LibraryHost& library,
-                const ServerOptions& options, const std::filesystem::path& sys_ini,
-                ConsoleOut& out) {
+int RunHeadless(ServerRuntime& runtime, const ServerOptions& options,
+                const std::filesystem::path& sys_ini, ConsoleOut& out) {
+  EngineHost& host = runtime.host();
+  ServerEngine& engine = runtime.engine();
+  LibraryHost& library = *runtime.library();
   QuitSignal quit;
   std::thread([&quit] {
     sigset_t set;
@@ -113,16 +109,8 @@ int RunHeadless(EngineHost& host, ServerEngine& engine, LibraryHost& library,
 
   quit.Wait();
   host.PostAndWait([&engine, &sys_ini] { engine.Exit(sys_ini); });
-  library.Stop();
-  host.Shutdown();
+  runtime.Shutdown();
   return 0;
-}
-
-// The library's lines join the server's log, on the engine thread as every log line.
-std::function<void(const std::string&)> LibraryLogTo(EngineHost& host, ObserverList& observers) {
-  return [&host, &observers](const std::string& line) {
-    host.Post([&observers, line] { observers.OnLogAppended("\r\n" + line); });
-  };
 }
 
 }  // namespace
@@ -158,47 +146,25 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
   }
 
-  const std::string lan_ip = quilla::protocol::LocalLanAddress();
-  // The built-in library comes first: the services default to its address.
-  LibraryHost library(LoadLibrarySettings(sys_ini, options->library), lan_ip,
-                      options->config_dir / "library.db");
-  library.Start();
-  const ServiceSettings services = library.LoadServices(sys_ini);
-
-  quilla::protocol::ServerTransport transport;
-  EngineHost host;
-  TransportListener listener(transport, host);
-  MpvAudioPlayer player(audio_output);
-  AnnouncementPlayer announcement_player(audio_output);
-  VoiceAnnouncer voice(services, announcement_player);
-  WebRadioService radio(services.radio);
-  ObserverList observers;
-
-  EngineDependencies deps;
-  deps.outbox = &listener;
-  deps.listener = &listener;
-  deps.player = &player;
-  deps.speaker = &voice;
-  deps.radio = &radio;
-  deps.deferrer = &host;
-  deps.work = &host;
-  deps.timers = &host;
-  deps.observer = &observers;
-  ServerEngine engine(deps, port);
-  listener.SetEngine(&engine);
-  host.SetTickHandler([&engine](TimerId timer) { engine.OnTimer(timer); });
-  engine.SetLibraryAddress(library.Address());
-  library.SetOnScanFinished(
-      [&host, &engine] { host.Post([&engine] { engine.RadioSourceChanged(); }); });
+  RuntimeSettings settings;
+  settings.port = port;
+  settings.sys_ini = sys_ini;
+  settings.lan_ip = quilla::protocol::LocalLanAddress();
+  settings.audio_output = audio_output;
+  settings.library = LoadLibrarySettings(sys_ini, options->library);
+  settings.library_index = options->config_dir / "library.db";
+  ServerRuntime runtime(std::move(settings));
+  ServerEngine& engine = runtime.engine();
+  EngineHost& host = runtime.host();
+  LibraryHost& library = *runtime.library();
 
   if (options->headless) {
     ConsoleOut out;
     ConsoleLogPrinter log_printer([&out](const std::string& line) { out.Print(line); });
-    observers.Add(&log_printer);
-    host.Start();
-    host.PostAndWait([&] { engine.Create(sys_ini, lan_ip); });
-    library.SetLog(LibraryLogTo(host, observers));
-    return RunHeadless(host, engine, library, *options, sys_ini, out);
+    runtime.AddObserver(&log_printer);
+    runtime.Start();
+    host.PostAndWait([] {});  // the creation steps have run: the console starts after them
+    return RunHeadless(runtime, *options, sys_ini, out);
   }
 
   QApplication app(argc, argv);
@@ -208,18 +174,13 @@ int main(int argc, char** argv) {
   window.AddLibraryPanel(new LibraryPanel(
       [&library] { return library.Status(); },
       [&library, &sys_ini](const std::string& folder) { library.ChooseFolder(folder, sys_ini); }));
-  observers.Add(window.observer());
-  host.Start();
+  runtime.AddObserver(window.observer());
   // The window shows its designed state until the engine's first notifications come; it
   // never waits for the engine (with --start, the radio list arrives later as an event).
-  host.Post([&] {
-    engine.Create(sys_ini, lan_ip);
-    if (options->start) engine.StartServer();
-  });
-  library.SetLog(LibraryLogTo(host, observers));
+  runtime.Start();
+  if (options->start) host.Post([&engine] { engine.StartServer(); });
   window.show();
   const int code = app.exec();
-  library.Stop();
-  host.Shutdown();
+  runtime.Shutdown();
   return code;
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "server/core/sys_ini.h"
 #include "settings/config_dir.h"
 #include "settings/ini_file.h"
 
@@ -69,13 +70,13 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
 
 int ResolvePort(const ServerOptions& options, const std::filesystem::path& sys_ini) {
   if (options.port) return *options.port;
-  const auto port = ParsePort(settings::ReadProfileString(sys_ini, "Wind", "端口"));
+  const auto port = ParsePort(settings::ReadProfileString(sys_ini, sys_ini::kWind, sys_ini::kPort));
   return port.value_or(kDefaultPort);
 }
 
 std::string ResolveAudioOutput(const ServerOptions& options, const std::filesystem::path& sys_ini) {
   if (options.audio_output) return *options.audio_output;
-  return settings::ReadProfileString(sys_ini, "Audio", "Output");
+  return settings::ReadProfileString(sys_ini, sys_ini::kAudio, sys_ini::kAudioOutput);
 }
 
 }  // namespace quilla::server

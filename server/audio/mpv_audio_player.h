@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "server/audio/audio_player.h"
+#include "server/core/audio_player.h"
 
 namespace quilla::server {
 

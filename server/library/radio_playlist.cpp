@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "server/library/text_fold.h"
-#include "server/radio/radio_channels.h"
+#include "server/core/radio_channels.h"
 
 namespace quilla::server::library {
 namespace {

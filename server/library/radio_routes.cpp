@@ -8,7 +8,7 @@
 
 #include "server/library/radio_answers.h"
 #include "server/library/radio_playlist.h"
-#include "server/radio/radio_channels.h"
+#include "server/core/radio_channels.h"
 
 namespace quilla::server::library {
 namespace {

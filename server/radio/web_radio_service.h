@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "server/radio/radio_service.h"
+#include "server/core/radio_service.h"
 #include "web/web_request.h"
 
 namespace quilla::server {

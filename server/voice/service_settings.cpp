@@ -1,14 +1,17 @@
 #include "server/voice/service_settings.h"
 
+#include <string_view>
 #include <utility>
 
+#include "server/core/sys_ini.h"
 #include "settings/ini_file.h"
 
 namespace quilla::server {
 namespace {
 
-void Override(const settings::IniDocument& ini, const char* key, bool is_base, std::string& value) {
-  std::optional<std::string> stored = ini.Get(kServicesSection, key);
+void Override(const settings::IniDocument& ini, std::string_view key, bool is_base,
+              std::string& value) {
+  std::optional<std::string> stored = ini.Get(sys_ini::kServices, key);
   if (!stored) return;
   if (is_base) {
     while (!stored->empty() && stored->back() == '/') stored->pop_back();
@@ -24,11 +27,11 @@ ServiceSettings ServiceSettings::Load(const std::filesystem::path& sys_ini,
   ServiceSettings services = std::move(defaults);
   settings::IniDocument ini;
   if (!ini.Load(sys_ini)) return services;
-  Override(ini, "Radio", true, services.radio);
-  Override(ini, "SpeechToken", true, services.speech_token);
-  Override(ini, "SpeechAudio", true, services.speech_audio);
-  Override(ini, "SpeechClientId", false, services.speech_client_id);
-  Override(ini, "SpeechClientSecret", false, services.speech_client_secret);
+  Override(ini, sys_ini::kRadio, true, services.radio);
+  Override(ini, sys_ini::kSpeechToken, true, services.speech_token);
+  Override(ini, sys_ini::kSpeechAudio, true, services.speech_audio);
+  Override(ini, sys_ini::kSpeechClientId, false, services.speech_client_id);
+  Override(ini, sys_ini::kSpeechClientSecret, false, services.speech_client_secret);
   return services;
 }
 

@@ -30,7 +30,4 @@ struct ServiceSettings {
   static ServiceSettings BuiltInLibrary(int library_port);
 };
 
-// The section of "sys.ini" that holds the services.
-inline constexpr char kServicesSection[] = "Services";
-
 }  // namespace quilla::server

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "server/app/speaker.h"
+#include "server/core/speaker.h"
 #include "server/voice/service_settings.h"
 
 namespace quilla::server {

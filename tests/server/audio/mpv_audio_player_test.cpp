@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "server/audio/audio_test_support.h"
-#include "server/audio/progress_text.h"
+#include "server/core/progress_text.h"
 
 // glibc keeps the search path of a locale loaded through LOCPATH for the life of the
 // process; the leak checker of the sanitizer build must not count it.

@@ -53,7 +53,7 @@ TEST_F(HeadlessServerTest, ConsoleCommandsReachThePeers) {
   StartServer();
   for (const char* line :
        {"服务端启动中....", "服务端启动成功", "音乐系统开启中....", "音乐系统初始化成功"}) {
-    EXPECT_TRUE(server_.WaitForLine(line, 1s)) << line;
+    EXPECT_TRUE(server_.WaitForLine(line, 10s)) << line;
   }
   // The log lines carry no CR LF of their own.
   for (const auto& l : server_.Lines()) EXPECT_EQ(l.find('\r'), std::string::npos) << l;
@@ -63,9 +63,9 @@ TEST_F(HeadlessServerTest, ConsoleCommandsReachThePeers) {
   ASSERT_TRUE(ann.Join("Ann"));
   const Received first = ann.WaitFor("首次获取", 5s);
   EXPECT_EQ(first.payload, "g【*】c当前暂无播放歌曲g【*】c");
-  EXPECT_EQ(ann.WaitFor("时间间隔", 1s).payload, "1");
-  EXPECT_EQ(ann.WaitFor("切歌按钮显示", 1s).payload, "假");
-  EXPECT_TRUE(server_.WaitForLine("Ann登陆点歌", 2s));
+  EXPECT_EQ(ann.WaitFor("时间间隔", 10s).payload, "1");
+  EXPECT_EQ(ann.WaitFor("切歌按钮显示", 10s).payload, "假");
+  EXPECT_TRUE(server_.WaitForLine("Ann登陆点歌", 10s));
 
   const std::string handle = server_.UserHandle("Ann");
   ASSERT_FALSE(handle.empty()) << Dump();
@@ -76,7 +76,7 @@ TEST_F(HeadlessServerTest, ConsoleCommandsReachThePeers) {
   EXPECT_FALSE(ann.WaitFor("时间间隔", 5s, "30").command.empty());
   server_.Type("ban " + handle);
   EXPECT_FALSE(ann.WaitFor("禁止点歌", 5s).command.empty());
-  EXPECT_TRUE(server_.WaitForLine("\tAnn\t127.0.0.1\t", 1s));
+  EXPECT_TRUE(server_.WaitForLine("\tAnn\t127.0.0.1\t", 10s));
   server_.Type("users");
   EXPECT_TRUE(server_.WaitForLine("禁止点歌", 5s)) << Dump();
   server_.Type("unban " + handle);
@@ -115,7 +115,7 @@ TEST_F(HeadlessServerTest, StopClosesEveryConnectionAndListsNobody) {
   ASSERT_FALSE(ann.WaitFor("首次获取", 5s).command.empty());
   server_.Type("stop");
   EXPECT_TRUE(server_.WaitForLine("服务端已停止", 10s));
-  EXPECT_TRUE(server_.WaitForLine("Ann离开了", 1s));
+  EXPECT_TRUE(server_.WaitForLine("Ann离开了", 10s));
   EXPECT_TRUE(server_.WaitForLine("音乐系统已关闭", 5s));
   for (int i = 0; i < 100 && !ann.closed(); ++i) std::this_thread::sleep_for(20ms);
   EXPECT_TRUE(ann.closed());

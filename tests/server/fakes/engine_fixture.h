@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "protocol/messages.h"
-#include "server/app/server_engine.h"
+#include "server/core/server_engine.h"
 #include "server/fakes/fake_audio_player.h"
 #include "server/fakes/fake_services.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "server/audio/audio_player.h"
+#include "server/core/audio_player.h"
 
 namespace quilla::server::testing {
 

@@ -14,13 +14,13 @@
 #include "encoding/gbk.h"
 #include "protocol/messages.h"
 #include "protocol/packet_codec.h"
-#include "server/app/background_work.h"
-#include "server/app/deferrer.h"
-#include "server/app/engine_observer.h"
-#include "server/app/listener.h"
-#include "server/app/outbox.h"
-#include "server/app/speaker.h"
-#include "server/radio/radio_service.h"
+#include "server/core/background_work.h"
+#include "server/core/deferrer.h"
+#include "server/core/engine_observer.h"
+#include "server/core/listener.h"
+#include "server/core/outbox.h"
+#include "server/core/speaker.h"
+#include "server/core/radio_service.h"
 
 namespace quilla::server::testing {
 

@@ -10,7 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "server/app/window/cover_loader.h"
+#include "server/window/cover_loader.h"
 #include "server/window/test_png.h"
 #include "support/gate.h"
 #include "support/qt_test_support.h"

@@ -1,5 +1,6 @@
-// The main window over a real engine on a real EngineHost, listening through the real
-// server transport; only the audio player, the speaker and the radio service are fakes.
+// The main window over the server as ServerRuntime builds it (a real engine on a real
+// EngineHost, listening through the real transport); only the audio player, the speaker
+// and the radio service are fakes.
 // The scheduler's timers are not let through to the engine, so that no song starts
 // unless a test starts it.
 
@@ -34,12 +35,10 @@
 
 #include "encoding/gbk.h"
 #include "protocol/messages.h"
-#include "protocol/server_transport.h"
-#include "server/app/engine_host.h"
-#include "server/app/server_engine.h"
-#include "server/app/transport_listener.h"
-#include "server/app/window/main_window.h"
-#include "server/app/window/voice_window.h"
+#include "server/core/server_engine.h"
+#include "server/runtime/server_runtime.h"
+#include "server/window/main_window.h"
+#include "server/window/voice_window.h"
 #include "server/fakes/fake_audio_player.h"
 #include "server/fakes/fake_services.h"
 #include "server/radio/web_radio_service.h"
@@ -122,8 +121,10 @@ class MainWindowTest : public ::testing::Test {
   }
 
   ~MainWindowTest() override {
-    if (engine_) host_.PostAndWait([this] { engine_->StopServer(); });
-    host_.Shutdown();
+    if (runtime_) {
+      runtime_->host().PostAndWait([this] { engine_->StopServer(); });
+      runtime_->Shutdown();
+    }
     window_.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -132,25 +133,21 @@ class MainWindowTest : public ::testing::Test {
   // Builds engine and window as the program does, starts the engine thread and runs the
   // window-creation steps; the window is shown.
   void Compose(int port) {
-    EngineDependencies deps;
-    deps.outbox = &listener_;
-    deps.listener = &listener_;
-    deps.player = &player_;
-    deps.speaker = &speaker_;
-    deps.radio = slow_radio_ ? static_cast<RadioService*>(&*slow_radio_->service) : &radio_;
-    deps.deferrer = &host_;
-    deps.work = &host_;
-    deps.timers = &host_;
-    deps.observer = &observers_;
-    engine_ = std::make_unique<ServerEngine>(deps, port);
-    listener_.SetEngine(engine_.get());
-    host_.SetTickHandler([this](TimerId timer) {
-      if (ticks_enabled_) engine_->OnTimer(timer);
-    });
-    window_ = std::make_unique<MainWindow>(host_, *engine_, sys_ini_);
-    observers_.Add(window_->observer());
-    host_.Start();
-    host_.PostAndWait([this] { engine_->Create(sys_ini_, "192.168.1.20"); });
+    RuntimeSettings settings;
+    settings.port = port;
+    settings.sys_ini = sys_ini_;
+    settings.lan_ip = "192.168.1.20";
+    RuntimeStandIns stand_ins;
+    stand_ins.player = &player_;
+    stand_ins.speaker = &speaker_;
+    stand_ins.radio =
+        slow_radio_ ? static_cast<RadioService*>(&*slow_radio_->service) : &radio_;
+    runtime_ = std::make_unique<ServerRuntime>(settings, stand_ins);
+    engine_ = &runtime_->engine();
+    runtime_->SetTickFilter([this](TimerId) { return ticks_enabled_.load(); });
+    window_ = std::make_unique<MainWindow>(runtime_->host(), *engine_, sys_ini_);
+    runtime_->AddObserver(window_->observer());
+    runtime_->Start();
     window_->show();
     ASSERT_TRUE(ProcessEventsUntil([this] { return Log().startsWith("==Quilla服务端V3.7=="); }));
   }
@@ -168,10 +165,10 @@ class MainWindowTest : public ::testing::Test {
   auto OnEngine(F f) {
     using R = decltype(f());
     if constexpr (std::is_void_v<R>) {
-      host_.PostAndWait(f);
+      runtime_->host().PostAndWait(f);
     } else {
       std::optional<R> result;
-      host_.PostAndWait([&] { result = f(); });
+      runtime_->host().PostAndWait([&] { result = f(); });
       return *result;
     }
   }
@@ -207,7 +204,7 @@ class MainWindowTest : public ::testing::Test {
                             "http://song/" + title,
                             cover_url.empty() ? "http://cover/" + title : cover_url,
                             "[00:01.00]la"};
-    host_.Post([this, block = protocol::BuildRequestSong(r)] { engine_->OnData(99, block); });
+    runtime_->host().Post([this, block = protocol::BuildRequestSong(r)] { engine_->OnData(99, block); });
   }
 
   QStringList Column(QTableView* view, int column) const {
@@ -225,15 +222,12 @@ class MainWindowTest : public ::testing::Test {
   std::filesystem::path dir_;
   std::filesystem::path sys_ini_;
   std::unique_ptr<SlowRadio> slow_radio_;  // set before Compose to use it; outlives the host
-  protocol::ServerTransport transport_;
-  EngineHost host_;
-  TransportListener listener_{transport_, host_};
   FakeAudioPlayer player_;
   FakeSpeaker speaker_;
   FakeRadioService radio_;
-  ObserverList observers_;
   std::atomic<bool> ticks_enabled_{false};
-  std::unique_ptr<ServerEngine> engine_;
+  std::unique_ptr<ServerRuntime> runtime_;
+  ServerEngine* engine_ = nullptr;
   std::unique_ptr<MainWindow> window_;
 };
 
@@ -361,7 +355,7 @@ TEST_F(MainWindowTest, ClosingWaitsForABusyEngineOnlyForAMomentAndStillSaves) {
       ProcessEventsUntil([&] { return Find<QLabel>("标签3")->text() == "语音播报(双击此处)"; }));
   // Something keeps the engine thread busy, however unlikely that is.
   auto busy = std::make_shared<quilla::testing::Gate>();
-  host_.Post([busy] { busy->Wait(); });
+  runtime_->host().Post([busy] { busy->Wait(); });
   ASSERT_TRUE(busy->WaitForArrivals(1));
 
   const auto asked = std::chrono::steady_clock::now();

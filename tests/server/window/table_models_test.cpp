@@ -6,7 +6,7 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 
-#include "server/app/window/table_models.h"
+#include "server/window/table_models.h"
 #include "support/qt_test_support.h"
 
 namespace quilla::server::testing {

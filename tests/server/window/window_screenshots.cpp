@@ -15,10 +15,10 @@
 #include <string>
 
 #include "protocol/messages.h"
-#include "server/app/engine_host.h"
-#include "server/app/server_engine.h"
-#include "server/app/window/library_panel.h"
-#include "server/app/window/main_window.h"
+#include "server/core/server_engine.h"
+#include "server/runtime/server_runtime.h"
+#include "server/window/library_panel.h"
+#include "server/window/main_window.h"
 #include "server/fakes/fake_audio_player.h"
 #include "server/fakes/fake_services.h"
 #include "support/qt_test_support.h"
@@ -69,25 +69,27 @@ int main(int argc, char** argv) {
   });
   http.Start();
 
-  EngineHost host;
   FakeListener listener;
   RecordingOutbox outbox;
   FakeAudioPlayer player;
   FakeSpeaker speaker;
   FakeRadioService radio;
-  ObserverList observers;
-  EngineDependencies deps;
-  deps.outbox = &outbox;
-  deps.listener = &listener;
-  deps.player = &player;
-  deps.speaker = &speaker;
-  deps.radio = &radio;
-  deps.deferrer = &host;
-  deps.work = &host;
-  deps.timers = &host;
-  deps.observer = &observers;
-  ServerEngine engine(deps, 800);
   const std::filesystem::path sys_ini = std::filesystem::path(out_dir.toStdString()) / "sys.ini";
+  RuntimeSettings settings;
+  settings.port = 800;
+  settings.sys_ini = sys_ini;
+  settings.lan_ip = "192.168.1.20";
+  RuntimeStandIns stand_ins;
+  stand_ins.player = &player;
+  stand_ins.speaker = &speaker;
+  stand_ins.radio = &radio;
+  stand_ins.listener = &listener;
+  stand_ins.outbox = &outbox;
+  ServerRuntime runtime(settings, stand_ins);
+  // No tick reaches the engine: the picture stays as set up below.
+  runtime.SetTickFilter([](TimerId) { return false; });
+  EngineHost& host = runtime.host();
+  ServerEngine& engine = runtime.engine();
   MainWindow window(host, engine, sys_ini);
   // The library's corner as a fresh machine shows it: the demo library, scanned.
   LibraryStatus library{.running = true,
@@ -98,10 +100,9 @@ int main(int argc, char** argv) {
                         .note = "这是演示曲库：请选择你自己的音乐文件夹",
                         .address = "http://192.168.1.5:8801"};
   window.AddLibraryPanel(new LibraryPanel([&] { return library; }, [](const std::string&) {}));
-  observers.Add(window.observer());
-  host.Start();  // no tick handler: the picture stays as set up below
+  runtime.AddObserver(window.observer());
+  runtime.Start();  // the creation steps run first
   host.PostAndWait([&] {
-    engine.Create(sys_ini, "192.168.1.20");
     engine.StartServer();
     const char* names[] = {"小明", "阿杰", "Lily", "王老师"};
     for (int i = 0; i < 4; ++i) {
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
     });
   });
   app.exec();
-  host.Shutdown();
+  runtime.Shutdown();
   http.Stop();
   return status;
 }

@@ -1,0 +1,277 @@
+#include "server/core/server_engine.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "protocol/messages.h"
+#include "server/core/sys_ini.h"
+#include "server/core/window_settings.h"
+#include "settings/ini_file.h"
+
+namespace quilla::server {
+namespace {
+
+namespace msg = quilla::protocol;
+
+// A missing dependency is a wiring mistake of the program or test that builds the engine.
+EngineDependencies Checked(EngineDependencies deps) {
+  if (!deps.outbox || !deps.listener || !deps.player || !deps.speaker || !deps.radio ||
+      !deps.deferrer || !deps.work) {
+    throw std::invalid_argument("ServerEngine: a required dependency is missing");
+  }
+  return deps;
+}
+
+std::tm SystemLocalTime() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+}  // namespace
+
+ServerEngine::ServerEngine(EngineDependencies deps, int port)
+    : deps_(Checked(std::move(deps))),
+      port_(port),
+      starts_(*deps_.player, *deps_.deferrer, *deps_.work) {
+  if (!deps_.local_time) deps_.local_time = SystemLocalTime;
+  if (!deps_.steady_now) deps_.steady_now = [] { return std::chrono::steady_clock::now(); };
+}
+
+// --- Start-up, settings, exit ---------------------------------------------------------
+
+void ServerEngine::Create(const std::filesystem::path& sys_ini, std::string lan_ip) {
+  Log("==" + std::string(kProgramTitle) + "==");
+  scheduler_.Idle();
+  controls_.lan_ip = std::move(lan_ip);
+  controls_.voice = 0;
+  std::error_code ec;
+  if (std::filesystem::exists(sys_ini, ec)) {
+    // A file without the key keeps the designed "1".
+    controls_.interval_text =
+        settings::ReadProfileString(sys_ini, sys_ini::kWind, sys_ini::kInterval,
+                                     controls_.interval_text);
+    std::string voice = settings::ReadProfileString(sys_ini, sys_ini::kWind, sys_ini::kVoiceOn);
+    Log("\r\n读取配置文件完成\r\n");
+    // Only the two boolean words decide; anything else leaves the switch as designed.
+    if (voice == settings::kTrue) controls_.voice_enabled = true;
+    if (voice == settings::kFalse) controls_.voice_enabled = false;
+  }
+  NotifyControls();
+  NotifyNowPlaying();
+  NotifyProgress();
+}
+
+void ServerEngine::StartServer() {
+  if (controls_.running) return;
+  Log("\r\n\r\n服务端启动中....");
+  std::string error_text;
+  if (deps_.listener->Start(port_, &error_text)) {
+    scheduler_.Idle();
+    Log("\r\n服务端启动成功\r\n");
+    controls_.running = true;
+    NotifyControls();
+    Log("\r\n音乐系统开启中....\r\n");
+    deps_.player->Init();  // the result is deliberately not checked
+    Log("音乐系统初始化成功\r\n");
+    controls_.channel_item = 1;  // "热歌"
+    radio_.SetChannel("public_tuijian_rege");
+    FetchRadioList();
+  } else {
+    Log("\r\n服务端启动失败！！！\r\n");
+    Log((error_text.empty() ? std::string("无法监听端口 ") + std::to_string(port_) : error_text) +
+        "\r\n");
+    controls_.running = false;
+  }
+  NotifyControls();
+}
+
+void ServerEngine::StopServer() {
+  if (!controls_.running) return;
+  Log("\r\n\r\n服务端停止中....");
+  deps_.listener->Stop();
+  // Every connection is closed now: a row left behind would name a user who is gone and
+  // make every broadcast address a dead handle.
+  const std::vector<OnlineUser> departed = users_.TakeAll();
+  for (const auto& user : departed) Log("\r\n" + user.name + "离开了");
+  if (!departed.empty()) NotifyUsers();
+  Log("\r\n服务端已停止\r\n");
+  Log("\r\n关闭音乐系统中....\r\n");
+  // A start under way goes with the audio output: nothing of it is announced later.
+  AbandonStart();
+  deps_.player->Stop(current_stream_);
+  deps_.player->Free();
+  scheduler_.Stop();
+  now_playing_.song_text = "当前暂无播放歌曲";
+  now_playing_.picture_url.clear();
+  progress_.ShowNothingPlaying();
+  NotifyNowPlaying();
+  NotifyProgress();
+  Log("音乐系统已关闭\r\n");
+  controls_.running = false;
+  NotifyControls();
+}
+
+bool ServerEngine::Exit(const std::filesystem::path& sys_ini) {
+  const bool saved = WriteWindowSettings(sys_ini, controls_.interval_text, controls_.voice_enabled);
+  Shutdown();
+  return saved;
+}
+
+void ServerEngine::Shutdown() {
+  AbandonStart();
+  deps_.player->Free();
+  deps_.listener->Stop();
+  scheduler_.Stop();
+}
+
+// --- Transport events ----------------------------------------------------------------
+
+void ServerEngine::OnConnected(ClientHandle) {}
+
+void ServerEngine::OnClosed(ClientHandle handle) {
+  if (const auto user = users_.Remove(handle)) {
+    Log("\r\n" + user->name + "离开了");
+    NotifyUsers();
+  }
+}
+
+void ServerEngine::OnData(ClientHandle handle, std::string_view block) {
+  packets_.OnData(handle, block);
+}
+
+void ServerEngine::Join(ClientHandle handle, const std::optional<protocol::UserJoin>& join,
+                        const std::string& name_to_log) {
+  if (join && users_.Add(OnlineUser{join->name, join->ip, handle, LoginTimeText(), ""})) {
+    NotifyUsers();
+  }
+  // An empty payload has no name to log; like any other malformed join it adds no row but
+  // still sends the state to the users who are listed.
+  if (!name_to_log.empty()) Log("\r\n" + name_to_log + "登陆点歌");
+  broadcaster_.SendJoinState(now_playing_, controls_, queue_.rows());
+  broadcaster_.WelcomeNewcomer(handle);
+}
+
+void ServerEngine::Rename(ClientHandle handle, std::string name) {
+  if (OnlineUser* user = users_.Find(handle)) {
+    user->name = std::move(name);
+    NotifyUsers();
+  }
+}
+
+void ServerEngine::ClientSkip(std::string user) {
+  SkipSong();
+  Broadcast(msg::BuildSkipNotice(user));
+  SetBanner(msg::SkipNoticeText(user));
+  NotifyNowPlaying();
+}
+
+void ServerEngine::VoiceMessage(std::string text) {
+  // A client's message is spoken whatever the voice switch says.
+  deps_.speaker->Speak(std::move(text), controls_.voice);
+}
+
+// --- Operator tools ------------------------------------------------------------------
+
+bool ServerEngine::Kick(ClientHandle handle) {
+  // The client ends itself; its closed connection then removes the row.
+  if (users_.Find(handle) == nullptr) return false;
+  broadcaster_.Send(handle, msg::BuildUninstall());
+  return true;
+}
+
+bool ServerEngine::Ban(ClientHandle handle) {
+  if (users_.Find(handle) == nullptr) return false;
+  broadcaster_.Send(handle, msg::BuildRequestsForbidden());
+  users_.SetBanned(handle, true);
+  NotifyUsers();
+  return true;
+}
+
+bool ServerEngine::Unban(ClientHandle handle) {
+  if (users_.Find(handle) == nullptr) return false;
+  broadcaster_.Send(handle, msg::BuildRequestsAllowed());
+  users_.SetBanned(handle, false);
+  NotifyUsers();
+  return true;
+}
+
+void ServerEngine::SetAllowSkip(bool ticked) {
+  controls_.allow_skip = ticked;
+  Broadcast(ticked ? msg::BuildSkipAllowed() : msg::BuildSkipForbidden());
+  NotifyControls();
+}
+
+void ServerEngine::SetIntervalText(std::string text) {
+  controls_.interval_text = std::move(text);
+  Broadcast(msg::BuildRequestInterval(controls_.interval_text));
+  NotifyControls();
+}
+
+void ServerEngine::SetVoiceEnabled(bool ticked) {
+  controls_.voice_enabled = ticked;
+  NotifyControls();
+}
+
+void ServerEngine::SelectVoice(int index) {
+  if (index < 0 || index > 3) return;
+  controls_.voice = index;
+  NotifyControls();
+}
+
+bool ServerEngine::SendVoice(std::string text) {
+  if (!controls_.voice_enabled) return false;
+  deps_.speaker->Speak(std::move(text), controls_.voice);
+  return true;
+}
+
+// --- Helpers -------------------------------------------------------------------------
+
+void ServerEngine::OnTimer(TimerId timer) {
+  if (TimerPeriod(timer) == 0) return;  // a tick that was already queued when the timer stopped
+  switch (timer) {
+    case TimerId::kRequest:
+      RequestTick();
+      break;
+    case TimerId::kProgress:
+      ProgressTick(ProgressMode::kRequest);
+      break;
+    case TimerId::kRadioProgress:
+      ProgressTick(ProgressMode::kRadio);
+      break;
+    case TimerId::kRadioCheck:
+      RadioCheckTick();
+      break;
+  }
+}
+
+void ServerEngine::Log(std::string text) {
+  if (deps_.observer) deps_.observer->OnLogAppended(text);
+}
+
+std::string ServerEngine::LoginTimeText() const {
+  const std::tm t = deps_.local_time();
+  return std::to_string(t.tm_year + 1900) + "-" + std::to_string(t.tm_mon + 1) + "-" +
+         std::to_string(t.tm_mday) + " " + std::to_string(t.tm_hour) + ":" +
+         std::to_string(t.tm_min) + ":" + std::to_string(t.tm_sec);
+}
+
+void ServerEngine::NotifyUsers() {
+  if (deps_.observer) deps_.observer->OnUsersChanged(users_.rows());
+}
+void ServerEngine::NotifyQueue() {
+  if (deps_.observer) deps_.observer->OnQueueChanged(queue_.rows());
+}
+void ServerEngine::NotifyNowPlaying() {
+  if (deps_.observer) deps_.observer->OnNowPlayingChanged(now_playing_);
+}
+void ServerEngine::NotifyProgress() {
+  if (deps_.observer) deps_.observer->OnProgressChanged(progress_.display());
+}
+void ServerEngine::NotifyControls() {
+  if (deps_.observer) deps_.observer->OnControlsChanged(controls_);
+}
+
+}  // namespace quilla::server

@@ -1,0 +1,34 @@
+#pragma once
+// Every section and key of the server's "sys.ini", in one place. The file is GBK text in
+// the private-profile format (see settings/ini_file.h); peers of the file (older copies,
+// hand edits) rely on these exact names.
+
+#include <string_view>
+
+namespace quilla::server::sys_ini {
+
+// [Wind]: what the main window keeps, and the listening port.
+inline constexpr std::string_view kWind = "Wind";
+inline constexpr std::string_view kInterval = "时间间隔";  // the request interval's text
+inline constexpr std::string_view kVoiceOn = "是否选中";   // the voice switch, "真"/"假"
+inline constexpr std::string_view kPort = "端口";          // 0..65535; missing: the default
+
+// [Audio]: the libmpv audio output ("null" for none); missing: libmpv's default.
+inline constexpr std::string_view kAudio = "Audio";
+inline constexpr std::string_view kAudioOutput = "Output";
+
+// [Library]: the built-in music library.
+inline constexpr std::string_view kLibrary = "Library";
+inline constexpr std::string_view kLibraryPort = "Port";
+inline constexpr std::string_view kLibraryFolder = "Folder";
+inline constexpr std::string_view kLibraryHost = "Host";
+
+// [Services]: where the outside web services live (bases without a trailing "/").
+inline constexpr std::string_view kServices = "Services";
+inline constexpr std::string_view kRadio = "Radio";
+inline constexpr std::string_view kSpeechToken = "SpeechToken";
+inline constexpr std::string_view kSpeechAudio = "SpeechAudio";
+inline constexpr std::string_view kSpeechClientId = "SpeechClientId";
+inline constexpr std::string_view kSpeechClientSecret = "SpeechClientSecret";
+
+}  // namespace quilla::server::sys_ini
