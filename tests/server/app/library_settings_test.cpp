@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "server/app/library_host.h"
+#include "server/core/sys_ini.h"
 #include "server/library/demo_library.h"
+#include "server/runtime/library_host.h"
 #include "settings/ini_file.h"
 #include "support/temp_dir.h"
 
@@ -28,7 +29,7 @@ struct Key {
 
 void WriteLibraryKeys(const std::filesystem::path& sys_ini, const std::vector<Key>& keys) {
   for (const Key& key : keys) {
-    ASSERT_TRUE(settings::WriteProfileString(sys_ini, kLibrarySection, key.name, key.value));
+    ASSERT_TRUE(settings::WriteProfileString(sys_ini, sys_ini::kLibrary, key.name, key.value));
   }
 }
 
