@@ -2,8 +2,6 @@
 // engine to its real parts (transport, libmpv, the web services, the built-in library);
 // this program adds a window or, with --headless, an operator console on standard input.
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -22,6 +20,7 @@
 #include "protocol/lan_address.h"
 #include "quilla/version.h"
 #include "server/app/console.h"
+#include "server/app/quit_signals.h"
 #include "server/runtime/engine_host.h"
 #include "server/app/library_console.h"
 #include "server/runtime/library_host.h"
@@ -57,8 +56,7 @@ class ConsoleOut {
   std::mutex mutex_;
 };
 
-// Waits for "quit", SIGINT or SIGTERM. The signals are blocked in every thread and taken
-// here with sigwait, so no handler runs in the middle of anything.
+// Waits for "quit", SIGINT or SIGTERM (see quit_signals.h).
 class QuitSignal {
  public:
   void Request() {
@@ -77,21 +75,26 @@ class QuitSignal {
   bool quit_ = false;
 };
 
+inline constexpr const char* kStateFileName = "server_state.txt";
+
+// --log-state-writes: one line on standard output per write of the state file, so that a
+// test knows what is on disk before it kills the server.
+class StateWriteLog final : public EngineObserver {
+ public:
+  void OnStateWritten(std::uint64_t serial, bool ok) override {
+    std::printf("%s %llu\n", ok ? "state-written" : "state-write-failed",
+                static_cast<unsigned long long>(serial));
+    std::fflush(stdout);
+  }
+};
+
 int RunHeadless(ServerRuntime& runtime, const ServerOptions& options,
                 const std::filesystem::path& sys_ini, ConsoleOut& out) {
   EngineHost& host = runtime.host();
   ServerEngine& engine = runtime.engine();
   LibraryHost& library = *runtime.library();
   QuitSignal quit;
-  std::thread([&quit] {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    int signal_number = 0;
-    sigwait(&set, &signal_number);
-    quit.Request();
-  }).detach();
+  WatchQuitSignals([&quit] { quit.Request(); });
 
   if (options.start) host.Post([&engine] { engine.StartServer(); });
 
@@ -136,15 +139,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path sys_ini = options->config_dir / "sys.ini";
   const int port = ResolvePort(*options, sys_ini);
   const std::string audio_output = ResolveAudioOutput(*options, sys_ini);
-  if (options->headless) {
-    // Blocked before any thread starts, so that every thread inherits the mask and only
-    // the quit watcher receives them.
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  }
+  // Before any thread starts, so that only the quit watcher receives them.
+  BlockQuitSignals();
 
   RuntimeSettings settings;
   settings.port = port;
@@ -153,7 +149,10 @@ int main(int argc, char** argv) {
   settings.audio_output = audio_output;
   settings.library = LoadLibrarySettings(sys_ini, options->library);
   settings.library_index = options->config_dir / "library.db";
+  settings.state_file = options->config_dir / kStateFileName;
   ServerRuntime runtime(std::move(settings));
+  StateWriteLog state_write_log;
+  if (options->log_state_writes) runtime.AddObserver(&state_write_log);
   ServerEngine& engine = runtime.engine();
   EngineHost& host = runtime.host();
   LibraryHost& library = *runtime.library();
@@ -175,6 +174,10 @@ int main(int argc, char** argv) {
       [&library] { return library.Status(); },
       [&library, &sys_ini](const std::string& folder) { library.ChooseFolder(folder, sys_ini); }));
   runtime.AddObserver(window.observer());
+  // A signal closes the window as its own exit does: sys.ini and the state are saved.
+  WatchQuitSignals([&window] {
+    QMetaObject::invokeMethod(&window, [&window] { window.close(); }, Qt::QueuedConnection);
+  });
   // The window shows its designed state until the engine's first notifications come; it
   // never waits for the engine (with --start, the radio list arrives later as an event).
   runtime.Start();

@@ -39,6 +39,8 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
       options.start = true;
     } else if (arg == "--headless") {
       options.headless = true;
+    } else if (arg == "--log-state-writes") {
+      options.log_state_writes = true;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--version") {

@@ -3,6 +3,7 @@
 // the engine's thread, so a view must not block: one that lives on another thread copies
 // what it needs and hands it over to its own thread.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ class EngineObserver {
   virtual void OnNowPlayingChanged(const NowPlaying& /*now_playing*/) {}
   virtual void OnProgressChanged(const ProgressDisplay& /*progress*/) {}
   virtual void OnControlsChanged(const ControlState& /*controls*/) {}
+  // The state file's write number `serial` has finished (`ok`: it is on disk).
+  virtual void OnStateWritten(std::uint64_t /*serial*/, bool /*ok*/) {}
 };
 
 // The host that turns timer periods into real timers. A period of 0 stops the timer. The

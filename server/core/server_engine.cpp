@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "protocol/messages.h"
+#include "server/core/radio_channels.h"
 #include "server/core/sys_ini.h"
 #include "server/core/window_settings.h"
 #include "settings/ini_file.h"
@@ -59,6 +60,8 @@ void ServerEngine::Create(const std::filesystem::path& sys_ini, std::string lan_
     if (voice == settings::kTrue) controls_.voice_enabled = true;
     if (voice == settings::kFalse) controls_.voice_enabled = false;
   }
+  RestoreState();
+  NotifyQueue();
   NotifyControls();
   NotifyNowPlaying();
   NotifyProgress();
@@ -76,9 +79,12 @@ void ServerEngine::StartServer() {
     Log("\r\n音乐系统开启中....\r\n");
     deps_.player->Init();  // the result is deliberately not checked
     Log("音乐系统初始化成功\r\n");
-    controls_.channel_item = 1;  // "热歌"
-    radio_.SetChannel("public_tuijian_rege");
+    // "热歌", or once the channel of the state file.
+    controls_.channel_item = restored_channel_.value_or(1);
+    restored_channel_.reset();
+    radio_.SetChannel(std::string(RadioChannelItems()[controls_.channel_item].channel));
     FetchRadioList();
+    if (resume_) ResumeSavedSong();
   } else {
     Log("\r\n服务端启动失败！！！\r\n");
     Log((error_text.empty() ? std::string("无法监听端口 ") + std::to_string(port_) : error_text) +
@@ -121,6 +127,7 @@ bool ServerEngine::Exit(const std::filesystem::path& sys_ini) {
 }
 
 void ServerEngine::Shutdown() {
+  state_saver_.SaveNow();  // while the song and its position are still there
   AbandonStart();
   deps_.player->Free();
   deps_.listener->Stop();
@@ -262,15 +269,18 @@ void ServerEngine::NotifyUsers() {
   if (deps_.observer) deps_.observer->OnUsersChanged(users_.rows());
 }
 void ServerEngine::NotifyQueue() {
+  state_saver_.Changed();
   if (deps_.observer) deps_.observer->OnQueueChanged(queue_.rows());
 }
 void ServerEngine::NotifyNowPlaying() {
+  state_saver_.Changed();
   if (deps_.observer) deps_.observer->OnNowPlayingChanged(now_playing_);
 }
 void ServerEngine::NotifyProgress() {
   if (deps_.observer) deps_.observer->OnProgressChanged(progress_.display());
 }
 void ServerEngine::NotifyControls() {
+  state_saver_.Changed();
   if (deps_.observer) deps_.observer->OnControlsChanged(controls_);
 }
 

@@ -41,6 +41,8 @@
 #include "server/core/request_queue.h"
 #include "server/core/speaker.h"
 #include "server/core/starts_in_flight.h"
+#include "server/core/server_state.h"
+#include "server/core/state_saver.h"
 #include "server/core/audio_player.h"
 #include "server/core/radio_service.h"
 
@@ -77,6 +79,13 @@ class ServerEngine : private ClientRequests {
   // The window-creation steps: first log line, timer periods, voice 0, and "sys.ini"
   // (`sys_ini` may not exist).
   void Create(const std::filesystem::path& sys_ini, std::string lan_ip);
+  // Before Create: the file that keeps the queue, the song playing and the switches across
+  // a restart. Create restores it (a damaged one is moved aside and the server starts
+  // empty); every change is written back (see StateSaver), and Shutdown writes it last.
+  // Without this call nothing is restored or saved.
+  void UseStateFile(const std::filesystem::path& file);
+  // What the state file holds, as it is now.
+  ServerState SavedState() const;
   // The built-in library's search address ("http://host:port"), sent to each newcomer
   // right after the join state; empty (the default) sends nothing.
   void SetLibraryAddress(std::string url) { broadcaster_.SetLibraryAddress(std::move(url)); }
@@ -158,6 +167,11 @@ class ServerEngine : private ClientRequests {
   void ProgressTick(ProgressMode mode);
 
  private:
+  // The state file: restore at creation, resume the song that played at the first start.
+  void RestoreState();
+  void ResumeSavedSong();
+  void StateWritten(std::uint64_t serial, bool ok);
+
   // Messages.
   void Broadcast(const std::string& block) { broadcaster_.Broadcast(block); }
   // ClientRequests: what the PacketHandler hands on.
@@ -208,6 +222,18 @@ class ServerEngine : private ClientRequests {
   RadioPlaylist radio_{[this] { return deps_.steady_now(); }};
   ControlState controls_;
   StreamHandle current_stream_ = 0;
+  // The song whose stream plays (set when its start finishes), and its queue row's id.
+  std::optional<SavedPlayingSong> playing_song_;
+  std::uint64_t playing_row_id_ = 0;
+  // Restored from the state file: the song to resume at the first start (then while its
+  // stream opens), and the radio channel that start selects.
+  std::optional<SavedPlayingSong> resume_;
+  std::optional<SavedPlayingSong> resume_in_flight_;
+  std::optional<int> restored_channel_;
+  std::optional<ServerState> loaded_state_;  // read by UseStateFile, applied by Create
+  std::string pending_log_;                  // UseStateFile's line, logged by Create
+  bool state_write_failed_ = false;
+  StateSaver state_saver_{*deps_.deferrer, [this] { return deps_.steady_now(); }};
 };
 
 }  // namespace quilla::server

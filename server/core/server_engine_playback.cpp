@@ -41,6 +41,9 @@ StartsInFlight::Ticket ServerEngine::BeginStart(std::optional<std::uint64_t> row
   radio_.ForgetWantedSong();
   deps_.player->Stop(current_stream_);
   current_stream_ = 0;
+  playing_song_.reset();
+  playing_row_id_ = 0;
+  resume_in_flight_.reset();
   progress_.SetLyrics("");
   queue_.BeginStart(row);
   return starts_.Begin();
@@ -77,6 +80,10 @@ void ServerEngine::StartSong(const QueuedSong& song) {
 void ServerEngine::FinishQueuedStart(const QueuedSong& song, StreamHandle stream) {
   queue_.StartFinished();
   current_stream_ = stream;
+  if (stream != 0) {
+    playing_song_ = SavedPlayingSong{song, false, 0};
+    playing_row_id_ = song.id;
+  }
   deps_.player->Play(current_stream_, false);
   progress_.SetLyrics(song.lyrics);
   if (controls_.voice_enabled) {

@@ -19,6 +19,8 @@ void ServerEngine::ProgressTick(ProgressMode mode) {
   }
   progress_.ReportLyrics();
   NotifyProgress();
+  // The position of a song that plays is part of the saved state.
+  if (deps_.player->IsActive(current_stream_) == 1) state_saver_.Changed();
 }
 
 void ServerEngine::Seek(int slider) {

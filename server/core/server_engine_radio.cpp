@@ -102,6 +102,12 @@ void ServerEngine::PlayNextRadioSong() {
 void ServerEngine::FinishRadioStart(const RadioSong& song, const std::string& picture_url,
                                     std::string lyrics, StreamHandle stream) {
   current_stream_ = stream;
+  if (stream != 0) {
+    playing_song_ = SavedPlayingSong{
+        QueuedSong{0, std::string(msg::kRadioRequester), song.title, song.artist, song.song_url,
+                   picture_url, lyrics},
+        true, 0};
+  }
   deps_.player->Play(current_stream_, false);
   progress_.SetLyrics(std::move(lyrics));
 

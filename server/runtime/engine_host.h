@@ -79,6 +79,9 @@ class ObserverList final : public EngineObserver {
   void OnControlsChanged(const ControlState& controls) override {
     for (auto* o : observers_) o->OnControlsChanged(controls);
   }
+  void OnStateWritten(std::uint64_t serial, bool ok) override {
+    for (auto* o : observers_) o->OnStateWritten(serial, ok);
+  }
 
  private:
   std::vector<EngineObserver*> observers_;

@@ -81,6 +81,7 @@ ServerRuntime::ServerRuntime(RuntimeSettings settings, RuntimeStandIns stand_ins
   deps.observer = &parts_->observers;
   deps.local_time = std::move(stand_ins.local_time);
   engine_ = std::make_unique<ServerEngine>(deps, settings_.port);
+  if (!settings_.state_file.empty()) engine_->UseStateFile(settings_.state_file);
   if (parts_->transport_listener) parts_->transport_listener->SetEngine(engine_.get());
   host_.SetTickHandler([this](TimerId timer) {
     if (!tick_filter_ || tick_filter_(timer)) engine_->OnTimer(timer);

@@ -28,6 +28,8 @@ namespace quilla::server {
 struct RuntimeSettings {
   int port = 0;                       // 0: any free port (tests, benchmarks)
   std::filesystem::path sys_ini;      // read by the engine's Create; may not exist
+  // The queue, the song playing and the switches across restarts; empty: none kept.
+  std::filesystem::path state_file;
   std::string lan_ip = "127.0.0.1";   // shown to the operator
   std::string audio_output = "null";  // libmpv's audio output for music and speech
   // The outside web services; unused where a stand-in replaces radio and speaker. With the

@@ -1,11 +1,5 @@
 #include "settings/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <climits>
 #include <fstream>
 #include <mutex>
@@ -13,6 +7,7 @@
 #include <unordered_map>
 
 #include "encoding/gbk.h"
+#include "settings/atomic_file.h"
 
 namespace quilla::settings {
 namespace {
@@ -112,18 +107,6 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, bool& 
   buffer << in.rdbuf();
   if (in.bad()) return false;
   bytes = std::move(buffer).str();
-  return true;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
   return true;
 }
 
@@ -264,20 +247,7 @@ std::string IniDocument::Serialize() const {
 }
 
 bool IniDocument::Save(const std::filesystem::path& file) const {
-  static std::atomic<unsigned> counter{0};
-  const std::string bytes = Serialize();
-  std::filesystem::path temp = file;
-  temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  struct stat existing {};
-  if (::stat(file.c_str(), &existing) == 0) ::fchmod(fd, existing.st_mode & 07777);
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(temp.c_str(), file.c_str()) == 0) return true;
-  ::unlink(temp.c_str());
-  return false;
+  return WriteFileAtomically(file, Serialize());
 }
 
 std::string ReadProfileString(const std::filesystem::path& file, std::string_view section,

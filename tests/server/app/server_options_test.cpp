@@ -53,7 +53,7 @@ TEST(ServerOptionsTest, EveryOptionTogether) {
   std::string error;
   const auto options = ParseServerOptions(
       {"--config-dir", "/etc/q", "--port", "0", "--audio-output", "null", "--start", "--headless",
-       "--library", "/srv/music", "--version", "-h"},
+       "--library", "/srv/music", "--log-state-writes", "--version", "-h"},
       "/opt/quilla", &error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->config_dir, "/etc/q");
@@ -62,6 +62,7 @@ TEST(ServerOptionsTest, EveryOptionTogether) {
   EXPECT_TRUE(options->start);
   EXPECT_TRUE(options->headless);
   EXPECT_EQ(options->library, "/srv/music");
+  EXPECT_TRUE(options->log_state_writes);
   EXPECT_TRUE(options->version);
   EXPECT_TRUE(options->help);
 }

@@ -153,9 +153,14 @@ class ManualWork final : public BackgroundWork {
 };
 
 // Keeps posted events and delayed continuations until the test runs them.
+// Post may come from any thread (the state file's writer posts its outcome); the rest is
+// the test thread's.
 class ManualDeferrer final : public Deferrer {
  public:
-  void Post(std::function<void()> event) override { posted.push_back(std::move(event)); }
+  void Post(std::function<void()> event) override {
+    std::lock_guard lock(posted_mutex);
+    posted.push_back(std::move(event));
+  }
   void RunAfter(std::chrono::milliseconds delay, std::function<void()> continuation) override {
     pending.emplace_back(delay, std::move(continuation));
   }
@@ -168,14 +173,19 @@ class ManualDeferrer final : public Deferrer {
   // Runs the posted events in order, also those posted meanwhile; returns how many ran.
   std::size_t RunPosted() {
     std::size_t ran = 0;
-    while (!posted.empty()) {
-      auto event = std::move(posted.front());
-      posted.erase(posted.begin());
+    for (;;) {
+      std::function<void()> event;
+      {
+        std::lock_guard lock(posted_mutex);
+        if (posted.empty()) return ran;
+        event = std::move(posted.front());
+        posted.erase(posted.begin());
+      }
       event();
       ++ran;
     }
-    return ran;
   }
+  std::mutex posted_mutex;
   std::vector<std::function<void()>> posted;
   std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> pending;
 };
