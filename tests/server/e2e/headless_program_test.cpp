@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include "settings/ini_file.h"
 #include "support/free_port.h"
 #include "support/server_process.h"
+#include "support/temp_dir.h"
 
 namespace quilla::testing {
 namespace {
@@ -23,24 +22,20 @@ using namespace std::chrono_literals;
 class HeadlessProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("quilla-headless-program-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = temp_.path();
     const auto ini = dir_ / "sys.ini";
     for (const char* key : {"Radio", "SpeechToken", "SpeechAudio"}) {
       settings::WriteProfileString(ini, "Services", key, "http://127.0.0.1:9");
     }
     WriteLoopbackLibrarySettings(ini);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Dump() const {
     std::string all;
     for (const auto& l : server_.Lines()) all += l + "\n";
     return all;
   }
 
+  TempDir temp_{"quilla-headless-program-"};
   std::filesystem::path dir_;
   ServerProcess server_;
 };
