@@ -10,4 +10,17 @@ if(QUILLA_BUILD_TESTS)
     quilla_server_runtime quilla_test_support benchmark::benchmark)
   target_compile_definitions(server_stall_bench PRIVATE
     QUILLA_ANNOUNCEMENT_MP3="${CMAKE_SOURCE_DIR}/tests/fixtures/voice/announcement_3s.mp3")
+
+  # quilla_server_headless's resident memory at rest and with 1000 loopback clients.
+  if(TARGET quilla_server_headless)
+    add_executable(server_headless_memory_bench
+      ${CMAKE_CURRENT_LIST_DIR}/server/headless_memory_bench.cpp)
+    target_link_libraries(server_headless_memory_bench PRIVATE
+      quilla_test_support quilla_settings benchmark::benchmark)
+    target_include_directories(server_headless_memory_bench PRIVATE
+      ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
+    target_compile_definitions(server_headless_memory_bench PRIVATE
+      QUILLA_SERVER_HEADLESS_BINARY="$<TARGET_FILE:quilla_server_headless>")
+    add_dependencies(server_headless_memory_bench quilla_server_headless)
+  endif()
 endif()

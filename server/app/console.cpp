@@ -50,7 +50,9 @@ ConsoleResult ExecuteConsoleCommand(ServerEngine& engine, std::string_view line,
   const auto on_off = ParseSwitch(Trim(argument));
 
   if (command == "quit") return ConsoleResult::kQuit;
-  if (command == "start") {
+  if (command == "help") {
+    for (const char* entry : kConsoleCommands) print(entry);
+  } else if (command == "start") {
     engine.StartServer();
   } else if (command == "stop") {
     engine.StopServer();

@@ -58,6 +58,10 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
       auto name = value();
       if (!name) return Fail(error, "--audio-output 需要一个输出名称");
       options.audio_output = *name;
+    } else if (arg == "--log") {
+      auto file = value();
+      if (!file || file->empty()) return Fail(error, "--log 需要一个文件");
+      options.log_file = *file;
     } else if (arg == "--library") {
       auto dir = value();
       if (!dir || dir->empty()) return Fail(error, "--library 需要一个音乐文件夹");

@@ -16,6 +16,7 @@ struct ServerOptions {
   bool headless = false;                   // --headless: no window, console on stdin
   bool log_state_writes = false;           // --log-state-writes: a line per state file write
   std::optional<std::string> library;      // --library: overrides "Library"/"Folder"
+  std::optional<std::filesystem::path> log_file;  // --log: every log line also goes here
   bool help = false;                       // --help: print kServerUsage and kServerOptionHelp
   bool version = false;                    // --version: print the version
 };
@@ -35,7 +36,7 @@ std::string ResolveAudioOutput(const ServerOptions& options, const std::filesyst
 
 inline constexpr const char* kServerUsage =
     "用法: quilla_server [--config-dir DIR] [--port N] [--audio-output NAME] [--start] [--headless]"
-    " [--library DIR] [--log-state-writes]";
+    " [--library DIR] [--log FILE] [--log-state-writes]";
 // What --help prints below the usage line: one line per option.
 inline constexpr const char* kServerOptionHelp =
     "  --config-dir DIR     sys.ini 所在的目录（默认：可写的程序目录，安装后为 ~/.config/quilla）\n"
@@ -44,6 +45,7 @@ inline constexpr const char* kServerOptionHelp =
     "  --start              启动后立即启动服务端\n"
     "  --headless           不开窗口，从标准输入读取控制台命令\n"
     "  --library DIR        内置曲库的音乐文件夹，代替 sys.ini 的 [Library] Folder\n"
+    "  --log FILE           把每一行日志加上时间追加到文件 FILE\n"
     "  --log-state-writes   每次写完状态文件（点歌队列、当前歌曲）在标准输出打印一行\n"
     "  -h, --help           显示本帮助并退出\n"
     "  --version            显示版本并退出\n";

@@ -153,14 +153,11 @@ class ServerEngine : private ClientRequests {
   int radio_cursor() const { return radio_.cursor(); }
   int port() const { return port_; }
 
-  // The routines of the scheduler and the ticks, public so that tests can drive them one
-  // by one exactly as the timers do.
+  // The ticks of the four timers (OnTimer calls them; tests call them directly, one by one,
+  // in place of the timers) and PlayNext, the step of a radio check before its mode change.
   void RequestTick();
   void RadioCheckTick();
   void PlayNext();
-  void StartQueueHead();
-  void PlayNextRadioSong();
-  void FetchRadioList();
   // The radio's source has new songs (the built-in library finished a scan): a list that
   // came back empty is asked for again now rather than at its next retry.
   void RadioSourceChanged();
@@ -181,6 +178,11 @@ class ServerEngine : private ClientRequests {
   void Rename(ClientHandle handle, std::string name) override;
   void ClientSkip(std::string user) override;
   void VoiceMessage(std::string text) override;
+
+  // Songs to start and the radio's list.
+  void StartQueueHead();
+  void PlayNextRadioSong();
+  void FetchRadioList();
 
   // Tables.
   void RemoveQueueRow(std::uint64_t id);

@@ -104,6 +104,7 @@ while IFS='|' read -r package path; do
   [[ -f ${root[$package]}/$path ]] || fail "$package lacks /$path"
 done <<'FILES'
 quilla-server|usr/bin/quilla_server
+quilla-server|usr/bin/quilla_server_headless
 quilla-server|usr/share/applications/org.quilla.Server.desktop
 quilla-server|usr/share/icons/hicolor/scalable/apps/org.quilla.Server.svg
 quilla-server|usr/share/metainfo/org.quilla.Server.metainfo.xml

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/wait_until.h"
+
 namespace quilla::server::testing {
 
 inline std::filesystem::path FixturePath(const std::string& name) {
@@ -31,16 +33,7 @@ inline std::string ReadFixture(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Polls `done` every 10 ms until it holds or `timeout` has passed; returns its last value.
-template <typename Predicate>
-bool WaitUntil(Predicate done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return done();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using quilla::testing::WaitUntil;
 
 // A loopback port on which nothing listens (bound once, then closed again).
 inline int ClosedLoopbackPort() {

@@ -9,6 +9,8 @@
 #include "settings/ini_file.h"
 #include "support/protocol_peer.h"
 #include "support/server_process.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace quilla::testing {
 namespace {
@@ -18,11 +20,7 @@ using namespace std::chrono_literals;
 class HeadlessServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("quilla-headless-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = temp_.path();
     // Every outside service points at a closed loopback port.
     const auto ini = dir_ / "sys.ini";
     settings::WriteProfileString(ini, "Services", "Radio", "http://127.0.0.1:9");
@@ -31,7 +29,6 @@ class HeadlessServerTest : public ::testing::Test {
     WriteLoopbackLibrarySettings(ini);
     port_ = FreeLoopbackPort();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   void StartServer() {
     ASSERT_TRUE(server_.Start(QUILLA_SERVER_BINARY,
@@ -44,6 +41,7 @@ class HeadlessServerTest : public ::testing::Test {
     for (const auto& l : server_.Lines()) all += l + "\n";
     return all;
   }
+  TempDir temp_{"quilla-headless-"};
   std::filesystem::path dir_;
   int port_ = 0;
   ServerProcess server_;
@@ -117,8 +115,7 @@ TEST_F(HeadlessServerTest, StopClosesEveryConnectionAndListsNobody) {
   EXPECT_TRUE(server_.WaitForLine("服务端已停止", 10s));
   EXPECT_TRUE(server_.WaitForLine("Ann离开了", 10s));
   EXPECT_TRUE(server_.WaitForLine("音乐系统已关闭", 5s));
-  for (int i = 0; i < 100 && !ann.closed(); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(ann.closed());
+  EXPECT_TRUE(WaitUntil([&ann] { return ann.closed(); }, 10s));
   server_.Type("start");
   EXPECT_TRUE(server_.WaitForLine("服务端启动成功", 5s));
   server_.Type("quit");
@@ -137,13 +134,15 @@ TEST_F(HeadlessServerTest, APortInUseGivesTheFailureAndItsReason) {
   ASSERT_TRUE(server_.WaitForLine("服务端启动失败！！！", 10s)) << Dump();
   // One more line says why.
   std::string reason;
-  for (int i = 0; i < 100 && reason.empty(); ++i) {
-    const auto lines = server_.Lines();
-    for (std::size_t j = 0; j + 1 < lines.size(); ++j) {
-      if (lines[j].find("服务端启动失败！！！") != std::string::npos) reason = lines[j + 1];
-    }
-    if (reason.empty()) std::this_thread::sleep_for(20ms);
-  }
+  WaitUntil(
+      [&] {
+        const auto lines = server_.Lines();
+        for (std::size_t j = 0; j + 1 < lines.size(); ++j) {
+          if (lines[j].find("服务端启动失败！！！") != std::string::npos) reason = lines[j + 1];
+        }
+        return !reason.empty();
+      },
+      10s);
   EXPECT_NE(reason.find(std::to_string(port_)), std::string::npos) << Dump();
   server_.Type("quit");
   EXPECT_EQ(server_.Wait(10s), 0);

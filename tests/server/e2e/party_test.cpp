@@ -14,6 +14,7 @@
 #include "support/server_process.h"
 #include "support/stand_in_services.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace quilla::testing {
 namespace {
@@ -68,8 +69,8 @@ TEST_F(PartyTest, RequestsPlayInOrderThenTheRadioTakesOver) {
   ASSERT_EQ(started.payload, "Anng【*】cFirstg【*】cSingerg【*】c" + web_.Url("/pic/First.jpg"));
   EXPECT_LT(started.at - requested, 3500ms);
 
-  // Progress and time, about ten times a second each.
-  std::this_thread::sleep_for(1500ms);
+  // Progress and time, about ten times a second each: a second and a half of them.
+  ASSERT_TRUE(WaitUntil([this] { return bob_.MessagesOf("歌曲进度").size() >= 15; }, 10s));
   const auto progress = bob_.MessagesOf("歌曲进度");
   const auto times = bob_.MessagesOf("歌曲时间");
   ASSERT_GE(progress.size(), 8u);

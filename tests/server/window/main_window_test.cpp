@@ -47,6 +47,7 @@
 #include "support/free_port.h"
 #include "support/gate.h"
 #include "support/local_http_server.h"
+#include "support/temp_dir.h"
 #include "support/protocol_peer.h"
 #include "support/qt_test_support.h"
 
@@ -61,9 +62,7 @@ using quilla::testing::LocalHttpServer;
 using quilla::testing::ProtocolPeer;
 using quilla::testing::Received;
 
-int FreePort() {
-  return quilla::testing::FreeLoopbackPort();
-}
+using quilla::testing::FreeLoopbackPort;
 
 // Holds a port by listening on it on all addresses, as the server would.
 class PortBlocker {
@@ -115,8 +114,6 @@ class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest() {
     EnsureApplication();
-    char pattern[] = "/tmp/quilla_window_test_XXXXXX";
-    dir_ = ::mkdtemp(pattern);
     sys_ini_ = dir_ / "sys.ini";
   }
 
@@ -126,8 +123,6 @@ class MainWindowTest : public ::testing::Test {
       runtime_->Shutdown();
     }
     window_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   // Builds engine and window as the program does, starts the engine thread and runs the
@@ -219,7 +214,8 @@ class MainWindowTest : public ::testing::Test {
     return OnEngine([this] { return player_.calls; });
   }
 
-  std::filesystem::path dir_;
+  quilla::testing::TempDir temp_{"quilla_window_test_"};
+  const std::filesystem::path dir_ = temp_.path();
   std::filesystem::path sys_ini_;
   std::unique_ptr<SlowRadio> slow_radio_;  // set before Compose to use it; outlives the host
   FakeAudioPlayer player_;
@@ -232,7 +228,7 @@ class MainWindowTest : public ::testing::Test {
 };
 
 TEST_F(MainWindowTest, StartAndStopSwitchTheControlsAndLogEachStep) {
-  const int port = FreePort();
+  const int port = FreeLoopbackPort();
   Compose(port);
   auto* start = Find<QPushButton>("启动服务端");
   auto* stop = Find<QPushButton>("关闭服务端");
@@ -305,7 +301,7 @@ TEST_F(MainWindowTest, APortInUseReportsTheFailureAndStaysStopped) {
 class ExitTest : public MainWindowTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ExitTest, SavesTheIntervalAndTheVoiceSwitch) {
-  Compose(FreePort());
+  Compose(FreeLoopbackPort());
   StartServer();
   auto* interval = Find<QLineEdit>("时间间隔设置");
   interval->selectAll();
@@ -330,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, ExitTest, ::testing::Values("close", "tray_exit")
 
 TEST_F(MainWindowTest, StartDoesNotWaitForTheRadioListAndClosingStillSavesAtOnce) {
   slow_radio_ = std::make_unique<SlowRadio>();
-  Compose(FreePort());
+  Compose(FreeLoopbackPort());
   StartServer();  // the buttons switch while the radio service still holds the list
   ASSERT_TRUE(slow_radio_->answer.WaitForArrivals(1));
   auto* interval = Find<QLineEdit>("时间间隔设置");
@@ -348,7 +344,7 @@ TEST_F(MainWindowTest, StartDoesNotWaitForTheRadioListAndClosingStillSavesAtOnce
 }
 
 TEST_F(MainWindowTest, ClosingWaitsForABusyEngineOnlyForAMomentAndStillSaves) {
-  Compose(FreePort());
+  Compose(FreeLoopbackPort());
   StartServer();
   Click(Find<QCheckBox>("语音开启选择框"));
   ASSERT_TRUE(
@@ -380,7 +376,7 @@ class StoredVoiceTest : public MainWindowTest,
 
 TEST_P(StoredVoiceTest, TheSavedSwitchDecidesTheVoiceWindowControls) {
   WriteSysIni(sys_ini_, "7", GetParam().stored);
-  Compose(FreePort());
+  Compose(FreeLoopbackPort());
   ASSERT_TRUE(ProcessEventsUntil([&] { return Log().contains("\n读取配置文件完成\n"); }));
   ASSERT_TRUE(ProcessEventsUntil([&] { return Find<QLineEdit>("时间间隔设置")->text() == "7"; }));
 
@@ -397,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(Stored, StoredVoiceTest,
                          [](const auto& info) { return info.param.enabled ? "On" : "Off"; });
 
 TEST_F(MainWindowTest, SettingsButtonShowsAndHidesTheOnlineUsers) {
-  Compose(FreePort());
+  Compose(FreeLoopbackPort());
   auto* users = Find<QGroupBox>("在线用户列表");
   EXPECT_GE(users->geometry().top(), 430);
   EXPECT_LE(users->geometry().bottom(), 620);
@@ -409,7 +405,7 @@ TEST_F(MainWindowTest, SettingsButtonShowsAndHidesTheOnlineUsers) {
 }
 
 TEST_F(MainWindowTest, TrayClickAndMenuHideAndShowTheWindow) {
-  Compose(FreePort());
+  Compose(FreeLoopbackPort());
   auto* tray = window_->findChild<QSystemTrayIcon*>(QStringLiteral("托盘图标"));
   ASSERT_NE(tray, nullptr);
   EXPECT_EQ(tray->toolTip(), "局域网点歌服务端！");
@@ -429,7 +425,7 @@ TEST_F(MainWindowTest, TrayClickAndMenuHideAndShowTheWindow) {
 }
 
 TEST_F(MainWindowTest, OperatorToolsReachTheSelectedUserOnly) {
-  const int port = FreePort();
+  const int port = FreeLoopbackPort();
   Compose(port);
   StartServer();
   ProtocolPeer ann, bob;
@@ -474,7 +470,7 @@ TEST_F(MainWindowTest, OperatorToolsReachTheSelectedUserOnly) {
 }
 
 TEST_F(MainWindowTest, ContextMenusOpenOnlyOverASelectedRow) {
-  Compose(FreePort());
+  Compose(FreeLoopbackPort());
   AddRequest("Ann", "One");
   auto* view = Find<QTableView>("已点歌曲列表");
   ASSERT_TRUE(ProcessEventsUntil([&] { return view->model()->rowCount() == 1; }));
@@ -494,7 +490,7 @@ TEST_F(MainWindowTest, ContextMenusOpenOnlyOverASelectedRow) {
 }
 
 TEST_F(MainWindowTest, QueueEditingAndDoubleClickPlayGoToTheEngine) {
-  Compose(FreePort());
+  Compose(FreeLoopbackPort());
   for (const char* title : {"A", "B", "C", "D"}) AddRequest("Ann", title);
   auto* view = Find<QTableView>("已点歌曲列表");
   ASSERT_TRUE(ProcessEventsUntil([&] { return view->model()->rowCount() == 4; }));
@@ -531,7 +527,7 @@ TEST_F(MainWindowTest, PicShowsTheDownloadedCoverAndTheDefaultAfterStop) {
     response.set_content(png, "image/png");
   });
   http.Start();
-  Compose(FreePort());
+  Compose(FreeLoopbackPort());
   StartServer();
   auto* pic = Find<QLabel>("Pic");
   auto centre_colour = [&] {
@@ -552,7 +548,7 @@ TEST_F(MainWindowTest, PicShowsTheDownloadedCoverAndTheDefaultAfterStop) {
 }
 
 TEST_F(MainWindowTest, SliderSeeksOnReleaseAndPictureButtonsFollowThePause) {
-  Compose(FreePort());
+  Compose(FreeLoopbackPort());
   StartServer();
   AddRequest("Ann", "Song");
   OnEngine([this] { engine_->PlayRowNow(0); });
@@ -605,7 +601,7 @@ TEST_F(MainWindowTest, SliderSeeksOnReleaseAndPictureButtonsFollowThePause) {
 }
 
 TEST_F(MainWindowTest, VoiceWindowSendsOnlyWhileTheSwitchIsOn) {
-  Compose(FreePort());
+  Compose(FreeLoopbackPort());
   auto* label = Find<QLabel>("标签3");
   VoiceWindow* voice = window_->voice_window();
   auto* text = Find<QPlainTextEdit>("语音播报内容");

@@ -1,0 +1,92 @@
+// quilla_server_headless, the server without a window library: its console's help, its
+// log file, and its link line.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "settings/ini_file.h"
+#include "support/free_port.h"
+#include "support/server_process.h"
+#include "support/temp_dir.h"
+
+namespace quilla::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class HeadlessProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = temp_.path();
+    const auto ini = dir_ / "sys.ini";
+    for (const char* key : {"Radio", "SpeechToken", "SpeechAudio"}) {
+      settings::WriteProfileString(ini, "Services", key, "http://127.0.0.1:9");
+    }
+    WriteLoopbackLibrarySettings(ini);
+  }
+  std::string Dump() const {
+    std::string all;
+    for (const auto& l : server_.Lines()) all += l + "\n";
+    return all;
+  }
+
+  TempDir temp_{"quilla-headless-program-"};
+  std::filesystem::path dir_;
+  ServerProcess server_;
+};
+
+TEST_F(HeadlessProgramTest, HelpListsTheCommandsAndTheLogFileGetsEveryLineWithItsTime) {
+  const auto log = dir_ / "server.log";
+  {
+    std::ofstream earlier(log);
+    earlier << "an earlier run\n";
+  }
+  ASSERT_TRUE(server_.Start(QUILLA_SERVER_HEADLESS_BINARY,
+                            {"--start", "--port", std::to_string(FreeLoopbackPort()),
+                             "--config-dir", dir_.string(), "--audio-output", "null", "--log",
+                             log.string()}));
+  ASSERT_TRUE(server_.WaitForLine("服务端启动成功", 10s)) << Dump();
+
+  server_.Type("help");
+  for (const char* command : {"users", "kick|ban|unban", "queue", "library", "help", "quit"}) {
+    EXPECT_TRUE(server_.WaitForLine(command, 10s)) << command << "\n" << Dump();
+  }
+  for (const auto& line : server_.Lines()) {
+    EXPECT_EQ(line.find("未知命令"), std::string::npos) << line;
+  }
+
+  server_.Type("quit");
+  ASSERT_EQ(server_.Wait(10s), 0) << Dump();
+
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "an earlier run") << "the file is appended to";
+  const std::regex stamped(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} .+)");
+  bool started = false;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(lines[i], stamped)) << lines[i];
+    if (lines[i].find("服务端启动成功") != std::string::npos) started = true;
+  }
+  EXPECT_TRUE(started) << "every log line, the start included";
+}
+
+TEST_F(HeadlessProgramTest, AnUnwritableLogFileIsReportedAndTheServerServesAnyway) {
+  ASSERT_TRUE(server_.Start(QUILLA_SERVER_HEADLESS_BINARY,
+                            {"--start", "--port", std::to_string(FreeLoopbackPort()),
+                             "--config-dir", dir_.string(), "--audio-output", "null", "--log",
+                             (dir_ / "no-such-folder" / "server.log").string()}));
+  EXPECT_TRUE(server_.WaitForLine("无法写入日志文件", 10s)) << Dump();
+  EXPECT_TRUE(server_.WaitForLine("服务端启动成功", 10s)) << Dump();
+  server_.Type("quit");
+  EXPECT_EQ(server_.Wait(10s), 0);
+}
+
+}  // namespace
+}  // namespace quilla::testing
