@@ -4,6 +4,12 @@ if(QUILLA_BUILD_TESTS)
   target_link_libraries(server_benchmarks PRIVATE quilla_server_runtime benchmark::benchmark)
   target_include_directories(server_benchmarks PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
 
+  # 1,000 listeners joining with 30 songs queued, against a plain Asio server.
+  add_executable(server_join_storm_bench ${CMAKE_CURRENT_LIST_DIR}/server/join_storm_bench.cpp)
+  target_link_libraries(server_join_storm_bench PRIVATE quilla_server_runtime benchmark::benchmark)
+  target_include_directories(server_join_storm_bench PRIVATE
+    ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
+
   # The engine's longest stall over a minute with slow outside services (two minutes).
   add_executable(server_stall_bench ${CMAKE_CURRENT_LIST_DIR}/server/engine_stall_bench.cpp)
   target_link_libraries(server_stall_bench PRIVATE

@@ -16,23 +16,32 @@ bool Broadcaster::Send(ClientHandle handle, std::string block) const {
   return outbox_.Send(handle, std::move(block));
 }
 
-void Broadcaster::SendJoinState(const NowPlaying& now_playing, const ControlState& controls,
+std::vector<std::string> Broadcaster::JoinState(const NowPlaying& now_playing,
+                                                 const ControlState& controls,
+                                                 const std::vector<QueuedSong>& queue) {
+  std::vector<std::string> blocks;
+  blocks.reserve(queue.size() + 3);
+  blocks.push_back(
+      msg::BuildFirstState(now_playing.requester, now_playing.song_text, now_playing.cover_url));
+  blocks.push_back(msg::BuildRequestInterval(controls.interval_text));
+  blocks.push_back(msg::BuildSkipButtonShown(controls.allow_skip));
+  for (const auto& song : queue) blocks.push_back(msg::BuildQueueEntry(song.title, song.requester));
+  return blocks;
+}
+
+void Broadcaster::SendJoinState(ClientHandle newcomer, const NowPlaying& now_playing,
+                                const ControlState& controls,
                                 const std::vector<QueuedSong>& queue) const {
-  const std::string first_state =
-      msg::BuildFirstState(now_playing.requester, now_playing.song_text, now_playing.cover_url);
-  const std::string interval = msg::BuildRequestInterval(controls.interval_text);
-  const std::string skip_button = msg::BuildSkipButtonShown(controls.allow_skip);
-  std::vector<std::string> queue_entries;
-  queue_entries.reserve(queue.size());
-  for (const auto& song : queue) {
-    queue_entries.push_back(msg::BuildQueueEntry(song.title, song.requester));
-  }
+  const OutboxBatch batch(outbox_);
+  for (auto& block : JoinState(now_playing, controls, queue)) outbox_.Send(newcomer, std::move(block));
+}
+
+void Broadcaster::BroadcastJoinState(const NowPlaying& now_playing, const ControlState& controls,
+                                     const std::vector<QueuedSong>& queue) const {
+  const std::vector<std::string> blocks = JoinState(now_playing, controls, queue);
   const OutboxBatch batch(outbox_);
   for (const auto& user : users_.rows()) {
-    outbox_.Send(user.handle, first_state);
-    outbox_.Send(user.handle, interval);
-    outbox_.Send(user.handle, skip_button);
-    for (const auto& entry : queue_entries) outbox_.Send(user.handle, entry);
+    for (const auto& block : blocks) outbox_.Send(user.handle, block);
   }
 }
 

@@ -25,11 +25,15 @@ class Broadcaster {
   // Holds the sends of one scope together (one write per client for a burst).
   [[nodiscard]] OutboxBatch Batch() const { return OutboxBatch(outbox_); }
 
-  // What every join sends to every listed user, newcomer included, each user's share in
-  // one piece: the song playing, the request interval, whether the skip button shows,
-  // then one entry per queued song.
-  void SendJoinState(const NowPlaying& now_playing, const ControlState& controls,
-                     const std::vector<QueuedSong>& queue) const;
+  // The join state, in one piece: the song playing, the request interval, whether the
+  // skip button shows, then one entry per queued song. A join sends it to the newcomer
+  // alone (those online learn every change as it happens); the operator's deletions,
+  // which no message reports, send it to every listed user so their copies of the queue
+  // are right again.
+  void SendJoinState(ClientHandle newcomer, const NowPlaying& now_playing,
+                     const ControlState& controls, const std::vector<QueuedSong>& queue) const;
+  void BroadcastJoinState(const NowPlaying& now_playing, const ControlState& controls,
+                          const std::vector<QueuedSong>& queue) const;
 
   // The built-in library's search address ("http://host:port"); empty (the default): none.
   void SetLibraryAddress(std::string url) { library_address_ = std::move(url); }
@@ -39,6 +43,10 @@ class Broadcaster {
   void WelcomeNewcomer(ClientHandle handle) const;
 
  private:
+  static std::vector<std::string> JoinState(const NowPlaying& now_playing,
+                                            const ControlState& controls,
+                                            const std::vector<QueuedSong>& queue);
+
   Outbox& outbox_;
   const OnlineUsers& users_;
   std::string library_address_;

@@ -28,6 +28,16 @@ bool RequestQueue::Starting(std::uint64_t id) const {
   return std::find(starting_.begin(), starting_.end(), id) != starting_.end();
 }
 
+std::vector<QueuedSong> RequestQueue::RowsClientsList() const {
+  std::vector<QueuedSong> listed;
+  listed.reserve(rows_.size());
+  for (const auto& row : rows_) {
+    const bool announced = Starting(row.id) && row_under_way_ != row.id;
+    if (!announced) listed.push_back(row);
+  }
+  return listed;
+}
+
 const QueuedSong* RequestQueue::NextToStart() const {
   auto head = std::find_if(rows_.begin(), rows_.end(),
                            [this](const QueuedSong& s) { return !Starting(s.id); });

@@ -30,6 +30,10 @@ class RequestQueue {
   bool EraseRow(std::size_t row);
   void Clear() { rows_.clear(); }
 
+  // The rows as the clients list them: without the rows whose start has been announced
+  // ("歌曲播放" removed them there) but which stay here for the short pause after it.
+  std::vector<QueuedSong> RowsClientsList() const;
+
   // The first row that is not starting; null when there is none.
   const QueuedSong* NextToStart() const;
   // A start begins: of the row `id`, or (nullopt) of something that is not a row.

@@ -154,10 +154,12 @@ void ServerEngine::Join(ClientHandle handle, const std::optional<protocol::UserJ
   if (join && users_.Add(OnlineUser{join->name, join->ip, handle, LoginTimeText(), ""})) {
     NotifyUsers();
   }
-  // An empty payload has no name to log; like any other malformed join it adds no row but
-  // still sends the state to the users who are listed.
+  // An empty payload has no name to log; like any other malformed join it adds no row.
   if (!name_to_log.empty()) Log("\r\n" + name_to_log + "登陆点歌");
-  broadcaster_.SendJoinState(now_playing_, controls_, queue_.rows());
+  // The state goes to the connection that joined, if it is listed (a second join on one
+  // connection gets it again); those online already learnt every change as it happened.
+  if (users_.Find(handle) == nullptr) return;
+  broadcaster_.SendJoinState(handle, now_playing_, controls_, queue_.RowsClientsList());
   broadcaster_.WelcomeNewcomer(handle);
 }
 

@@ -186,6 +186,7 @@ class ServerEngine : private ClientRequests {
 
   // Tables.
   void RemoveQueueRow(std::uint64_t id);
+  void ResendQueueToEveryone();
 
   // Songs. A start is asked for (BeginStart and the steps it hands out) and finished when
   // its stream has opened or failed (Finish...Start), which is when it is announced.

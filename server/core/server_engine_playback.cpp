@@ -215,10 +215,16 @@ void ServerEngine::ResumeSong() {
 }
 
 bool ServerEngine::DeleteRow(std::size_t row) {
-  // The clients are not told: their copies keep the row.
   if (!queue_.EraseRow(row)) return false;
   NotifyQueue();
+  ResendQueueToEveryone();
   return true;
+}
+
+void ServerEngine::ResendQueueToEveryone() {
+  // No message reports a deletion by the operator; the whole state, which the clients
+  // take in place of what they had, puts every copy of the queue right again.
+  broadcaster_.BroadcastJoinState(now_playing_, controls_, queue_.RowsClientsList());
 }
 
 bool ServerEngine::PlayQueuedSong(std::uint64_t id) {
@@ -234,6 +240,7 @@ bool ServerEngine::DeleteQueuedSong(std::uint64_t id) {
 void ServerEngine::ClearQueue() {
   queue_.Clear();
   NotifyQueue();
+  ResendQueueToEveryone();
 }
 
 }  // namespace quilla::server

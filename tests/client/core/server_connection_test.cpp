@@ -150,30 +150,21 @@ TEST_F(ServerConnectionTest, JoinsAndMirrorsTheServersQueue) {
   const auto second_third = Rows({{"Second", "Bob"}, {"Third", "Bob"}});
   ASSERT_TRUE(gui_.RunUntil([&] { return ann.state().queue_mirror == second_third; }));
 
-  // Another join makes the server send its whole state to Ann again; the mirror stays.
+  // Another join sends its state to the newcomer alone; Ann hears nothing of it.
   const std::size_t mark = updates_.size();
-  auto rejoined = [&] {
-    int appended_after_clear = -1;
-    for (std::size_t i = mark; i < updates_.size(); ++i) {
-      for (const auto& e : updates_[i].queue_edits) {
-        if (e.kind == QueueEdit::Kind::kCleared) appended_after_clear = 0;
-        if (e.kind == QueueEdit::Kind::kAppended && appended_after_clear >= 0) {
-          ++appended_after_clear;
-        }
-      }
-    }
-    return appended_after_clear == 2;
-  };
   ProtocolPeer cy;
   ASSERT_TRUE(cy.Connect(port_));
   ASSERT_TRUE(cy.Join("Cy"));
-  ASSERT_TRUE(gui_.RunUntil(rejoined));
-  EXPECT_EQ(ann.state().queue_mirror, second_third);
+  EXPECT_EQ(cy.WaitFor("当前点歌列表", 5s, "Third-Bob").payload, "Third-Bob");
 
-  // The operator skips: "Second" starts and leaves the mirror.
+  // The operator skips: "Second" starts and leaves the mirror. Whatever Cy's join had sent
+  // Ann would have reached her before this.
   server_.Type("skip");
   ASSERT_TRUE(gui_.RunUntil([&] { return ann.state().song_caption == "Second-Singer (Bob)"; }));
   EXPECT_EQ(ann.state().queue_mirror, Rows({{"Third", "Bob"}}));
+  for (std::size_t i = mark; i < updates_.size(); ++i) {
+    for (const auto& e : updates_[i].queue_edits) EXPECT_NE(e.kind, QueueEdit::Kind::kCleared);
+  }
 
   // Every nickname change goes to the server.
   ann.SetNickname("Annie");

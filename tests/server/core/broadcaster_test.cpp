@@ -1,5 +1,5 @@
-// Who hears what: broadcasts in row order, the join state as one piece per user, and the
-// library's address only for a listed newcomer.
+// Who hears what: broadcasts in row order, the join state as one piece to the newcomer or
+// to every user, and the library's address only for a listed newcomer.
 
 #include "server/core/broadcaster.h"
 
@@ -51,7 +51,7 @@ TEST_F(BroadcasterTest, ABroadcastReachesEveryListedUserFromTheTopRow) {
   EXPECT_EQ(outbox.recorder.CommandsTo(22), Commands{"歌曲剩余不足"});
 }
 
-TEST_F(BroadcasterTest, TheJoinStateGoesToEveryUserInOneBatch) {
+TEST_F(BroadcasterTest, TheJoinStateGoesToTheNewcomerOrToEveryUserInOneBatch) {
   NowPlaying now;
   now.requester = "Ann";
   now.song_text = "One - Singer";
@@ -63,14 +63,20 @@ TEST_F(BroadcasterTest, TheJoinStateGoesToEveryUserInOneBatch) {
   queue[0].requester = "Bob";
   queue[1].title = "Three";
   queue[1].requester = "Cy";
-  broadcaster.SendJoinState(now, controls, queue);
   const Commands each = {"首次获取", "时间间隔", "切歌按钮显示", "当前点歌列表", "当前点歌列表"};
-  EXPECT_EQ(outbox.recorder.CommandsTo(21), each);
+  broadcaster.SendJoinState(22, now, controls, queue);
+  EXPECT_EQ(outbox.recorder.CommandsTo(21), Commands{});
   EXPECT_EQ(outbox.recorder.CommandsTo(22), each);
   EXPECT_EQ(outbox.recorder.sent[0].payload, "Anng【*】cOne - Singerg【*】c");
   EXPECT_EQ(outbox.recorder.sent[1].payload, "7");
   EXPECT_EQ(outbox.recorder.sent[2].payload, "真");
   EXPECT_EQ(outbox.recorder.sent[4].payload, "Three-Cy");
+
+  outbox.recorder.sent.clear();
+  broadcaster.BroadcastJoinState(now, controls, queue);
+  EXPECT_EQ(outbox.recorder.CommandsTo(21), each);
+  EXPECT_EQ(outbox.recorder.CommandsTo(22), each);
+  EXPECT_EQ(outbox.recorder.sent[0].handle, 21);
   for (bool in_batch : outbox.sends_in_batch) EXPECT_TRUE(in_batch);
   EXPECT_EQ(outbox.depth, 0);
 }

@@ -16,7 +16,7 @@ using Commands = std::vector<std::string>;
 
 class OnlineUsersTest : public EngineFixture {};
 
-TEST_F(OnlineUsersTest, EveryJoinSendsTheWholeStateToEveryListedUserInOrder) {
+TEST_F(OnlineUsersTest, AJoinSendsTheWholeStateToTheNewcomerAlone) {
   Join(11, "Ann");
   Join(12, "Bob");
   Request(11, "Ann", "One");
@@ -26,17 +26,11 @@ TEST_F(OnlineUsersTest, EveryJoinSendsTheWholeStateToEveryListedUserInOrder) {
 
   Join(13, "Cy");
 
-  ASSERT_EQ(outbox.sent.size(), 18u);
-  const Commands join_sequence = {"首次获取", "时间间隔", "切歌按钮显示",
-                                  "当前点歌列表", "当前点歌列表", "当前点歌列表"};
-  // Rows from the top: the users already online first, the newcomer last.
-  for (int i = 0; i < 3; ++i) {
-    const ClientHandle handle = 11 + i;
-    for (int j = 0; j < 6; ++j) {
-      EXPECT_EQ(outbox.sent[i * 6 + j].handle, handle) << i << "," << j;
-      EXPECT_EQ(outbox.sent[i * 6 + j].command, join_sequence[j]);
-    }
-  }
+  // Those already online knew all of it: they hear nothing.
+  EXPECT_EQ(outbox.CommandsTo(11), Commands{});
+  EXPECT_EQ(outbox.CommandsTo(12), Commands{});
+  EXPECT_EQ(outbox.CommandsTo(13), (Commands{"首次获取", "时间间隔", "切歌按钮显示",
+                                             "当前点歌列表", "当前点歌列表", "当前点歌列表"}));
   EXPECT_EQ(outbox.sent[0].payload, "g【*】c当前暂无播放歌曲g【*】c");
   EXPECT_EQ(outbox.sent[1].payload, "1");
   EXPECT_EQ(outbox.sent[2].payload, "假");
@@ -53,25 +47,22 @@ TEST_F(OnlineUsersTest, EveryJoinSendsTheWholeStateToEveryListedUserInOrder) {
   EXPECT_EQ(cy.state, "正常点歌");
 }
 
-TEST_F(OnlineUsersTest, MalformedJoinsAddNoRowButStillSendTheState) {
+TEST_F(OnlineUsersTest, MalformedJoinsAddNoRowAndSendNoState) {
   Join(11, "Ann");
   outbox.sent.clear();
   observer.log.clear();
 
-  // A join with the name only: logged, the listed users get the state, no row.
+  // A join with the name only: logged, no row, and nobody is sent anything.
   engine->OnData(12, protocol::BuildPacket(encoding::Utf8ToGbk("用户加入"), "Solo"));
   EXPECT_EQ(observer.JoinedLog(), "\r\nSolo登陆点歌");
-  EXPECT_EQ(outbox.CommandsTo(11), (Commands{"首次获取", "时间间隔", "切歌按钮显示"}));
-  EXPECT_TRUE(outbox.CommandsTo(12).empty());
+  EXPECT_TRUE(outbox.sent.empty());
   EXPECT_EQ(engine->users().size(), 1u);
 
-  // An empty join names nobody: no row and no log line, but the state goes out as for
-  // any other malformed join.
-  outbox.sent.clear();
+  // An empty join names nobody: no row and no log line.
   observer.log.clear();
   engine->OnData(12, protocol::BuildPacket(encoding::Utf8ToGbk("用户加入"), ""));
   EXPECT_TRUE(observer.log.empty());
-  EXPECT_EQ(outbox.CommandsTo(11), (Commands{"首次获取", "时间间隔", "切歌按钮显示"}));
+  EXPECT_TRUE(outbox.sent.empty());
   EXPECT_EQ(engine->users().size(), 1u);
 }
 
@@ -82,7 +73,8 @@ TEST_F(OnlineUsersTest, SecondJoinOnOneConnectionAddsNoRowButResendsTheState) {
   Join(12, "Bob again");
   EXPECT_EQ(engine->users().size(), 2u);
   EXPECT_EQ(engine->users()[1].name, "Bob");
-  EXPECT_EQ(outbox.sent.size(), 6u);
+  EXPECT_EQ(outbox.CommandsTo(12), (Commands{"首次获取", "时间间隔", "切歌按钮显示"}));
+  EXPECT_EQ(outbox.sent.size(), 3u);
 }
 
 TEST_F(OnlineUsersTest, RenameAndDepartureUseTheNewName) {

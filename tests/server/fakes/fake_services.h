@@ -43,6 +43,7 @@ class RecordingOutbox final : public Outbox {
     const protocol::Message message = protocol::DecodeMessage(block);
     sent.push_back(
         SentMessage{handle, encoding::GbkToUtf8(packet.command), protocol::PayloadUtf8(message)});
+    blocks.push_back(std::move(block));
     if (journal != nullptr) journal->push_back("send " + sent.back().command);
     return closed.count(handle) == 0;
   }
@@ -60,6 +61,7 @@ class RecordingOutbox final : public Outbox {
     return out;
   }
   std::vector<SentMessage> sent;
+  std::vector<std::string> blocks;  // each as sent, beside its entry in `sent`
   std::map<ClientHandle, bool> closed;
   Journal* journal = nullptr;
 };
