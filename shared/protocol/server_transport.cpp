@@ -108,7 +108,9 @@ bool ServerTransport::Impl::Start(int port, Handler h, std::string* error_text) 
   acceptor->open(endpoint.protocol(), ec);
   if (!ec) acceptor->set_option(asio::socket_base::reuse_address(true), ec);
   if (!ec) acceptor->bind(endpoint, ec);
-  if (!ec) acceptor->listen(10, ec);
+  // A whole class connecting at once must not overflow the queue of pending connections:
+  // every connect dropped there is retried by the client's kernel only a second later.
+  if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {
     acceptor.reset();
     io.reset();
