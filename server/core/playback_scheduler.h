@@ -47,7 +47,7 @@ class PlaybackScheduler {
   void Radio();               // nothing queued: the radio takes over
   void RadioChecked();        // a radio check ran
   void QueueCutsIn();         // the radio makes way for the queue
-  void SkipToQueue();         // a skip while requests are queued
+  void SkipToQueue();         // a skip while requests are queued: the request timer runs
   void PlayRow();             // the operator plays a row now
   void RequestStarting();     // a queued song is starting
   void RequestSongEnded();    // a queued song ended

@@ -72,14 +72,23 @@ TEST(PlaybackSchedulerTest, AnEveningOfTransitions) {
   EXPECT_EQ(Periods(s), (P{0, 0, 0, 0}));
 }
 
-TEST(PlaybackSchedulerTest, ASkipToTheQueueStopsTheRadioTimersOnly) {
+// The request timer runs after every skip to the queue: without it, a queue that empties
+// while the skipped-to song plays would leave every timer at 0.
+TEST(PlaybackSchedulerTest, ASkipToTheQueueStopsTheRadioTimersAndKeepsTheRequestTimer) {
   struct Case {
     const char* from;
     void (*enter)(PlaybackScheduler&);
     P after;
   };
   const Case cases[] = {
-      {"radio", [](PlaybackScheduler& s) { s.Radio(); }, {0, 0, 0, 0}},
+      {"radio", [](PlaybackScheduler& s) { s.Radio(); }, {500, 0, 0, 0}},
+      {"request under the radio's clocks",
+       [](PlaybackScheduler& s) {
+         s.Radio();
+         s.QueueCutsIn();
+         s.RadioChecked();
+       },
+       {500, 0, 0, 0}},
       {"requests", [](PlaybackScheduler& s) { s.Requests(); }, {500, 100, 0, 0}},
       {"idle", [](PlaybackScheduler& s) { s.Idle(); }, {3000, 0, 0, 0}},
   };
