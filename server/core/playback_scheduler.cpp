@@ -112,4 +112,8 @@ void PlaybackScheduler::RequestSongEnded() {
   Apply();
 }
 
+void PlaybackScheduler::Pause() { paused_ = true; }
+
+void PlaybackScheduler::Resume() { paused_ = false; }
+
 }  // namespace quilla::server

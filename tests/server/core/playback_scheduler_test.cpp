@@ -100,6 +100,37 @@ TEST(PlaybackSchedulerTest, ASkipToTheQueueStopsTheRadioTimersAndKeepsTheRequest
   }
 }
 
+// Paused lasts through every transition until Resume, and changes no period: the same
+// transitions with and without a pause leave the same timers.
+TEST(PlaybackSchedulerTest, PausedLastsUntilResumedAndChangesNoPeriod) {
+  struct Case {
+    const char* name;
+    void (*step)(PlaybackScheduler&);
+  };
+  const Case cases[] = {
+      {"requests", [](PlaybackScheduler& s) { s.Requests(); }},
+      {"radio", [](PlaybackScheduler& s) { s.Radio(); }},
+      {"radio checked", [](PlaybackScheduler& s) { s.RadioChecked(); }},
+      {"skip to the queue", [](PlaybackScheduler& s) { s.SkipToQueue(); }},
+      {"request ended", [](PlaybackScheduler& s) { s.RequestSongEnded(); }},
+      {"stop", [](PlaybackScheduler& s) { s.Stop(); }},
+  };
+  for (const Case& c : cases) {
+    PlaybackScheduler plain(nullptr);
+    PlaybackScheduler paused(nullptr);
+    plain.Idle();
+    paused.Idle();
+    paused.Pause();
+    c.step(plain);
+    c.step(paused);
+    EXPECT_TRUE(paused.paused()) << c.name;
+    EXPECT_FALSE(plain.paused()) << c.name;
+    EXPECT_EQ(Periods(paused), Periods(plain)) << c.name;
+    paused.Resume();
+    EXPECT_FALSE(paused.paused()) << c.name;
+  }
+}
+
 TEST(PlaybackSchedulerTest, TheHostHearsOfEachChangedPeriodOnce) {
   RecordingTimers timers;
   PlaybackScheduler s(&timers);
