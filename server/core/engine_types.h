@@ -61,7 +61,7 @@ struct ControlState {
   bool voice_enabled = false;     // songs are announced
   int voice = 0;                  // the announcement voice, 0..3
   int channel_item = -1;          // the radio channel's entry, -1 before the first choice
-  bool paused = false;            // the operator paused the song
+  bool paused = false;            // the scheduler's paused state, as the views show it
   std::string lan_ip;             // this computer's LAN address
 };
 

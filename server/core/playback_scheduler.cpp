@@ -86,11 +86,11 @@ void PlaybackScheduler::QueueCutsIn() {
 }
 
 void PlaybackScheduler::SkipToQueue() {
-  // The radio's timers stop; the request timer keeps what it had.
-  if (mode_ == PlayMode::kRadio) {
-    mode_ = PlayMode::kRequest;
-    mode_timer_ = false;
-  }
+  // The radio's timers stop and requests play: the request timer runs, as in any request
+  // mode, so that the queue is looked at again once this song has ended. (Idle keeps its
+  // slow look until the request tick finds the queue.)
+  if (mode_ == PlayMode::kRadio) mode_ = PlayMode::kRequest;
+  if (mode_ == PlayMode::kRequest) mode_timer_ = true;
   if (RadioPace(pace_)) pace_ = ProgressPace::kNone;
   Apply();
 }
@@ -111,5 +111,9 @@ void PlaybackScheduler::RequestSongEnded() {
   if (!RadioPace(pace_)) pace_ = ProgressPace::kNone;
   Apply();
 }
+
+void PlaybackScheduler::Pause() { paused_ = true; }
+
+void PlaybackScheduler::Resume() { paused_ = false; }
 
 }  // namespace quilla::server

@@ -7,6 +7,11 @@
 // requests play), "radio check" does the same for the radio, and one of the two progress
 // ticks (request or radio) follows the song playing, 10 or 2 times a second.
 //
+// Paused is part of the state too: the operator paused the song, and only the operator's
+// resume or a skip that starts another song ends it. It changes no period (a paused song is
+// left alone by the ticks because the player reports it paused), and a stop keeps it, as
+// the views keep showing "继续播放" until the operator acts.
+//
 // Engine thread only.
 
 #include <array>
@@ -39,6 +44,7 @@ class PlaybackScheduler {
   // queue, and the radio's progress tick catches the song's end.
   bool mode_timer_runs() const { return mode_timer_; }
   int Period(TimerId timer) const { return periods_[static_cast<int>(timer)]; }
+  bool paused() const { return paused_; }
 
   // The transitions, named after what happened.
   void Stop();                // the server stopped
@@ -47,10 +53,12 @@ class PlaybackScheduler {
   void Radio();               // nothing queued: the radio takes over
   void RadioChecked();        // a radio check ran
   void QueueCutsIn();         // the radio makes way for the queue
-  void SkipToQueue();         // a skip while requests are queued
+  void SkipToQueue();         // a skip while requests are queued: the request timer runs
   void PlayRow();             // the operator plays a row now
   void RequestStarting();     // a queued song is starting
   void RequestSongEnded();    // a queued song ended
+  void Pause();               // the operator paused the song
+  void Resume();              // the operator resumed it, or a skip started another song
 
   // The periods of a state: the one place where they are decided.
   static TimerPeriods PeriodsOf(PlayMode mode, bool mode_timer, ProgressPace pace);
@@ -62,6 +70,7 @@ class PlaybackScheduler {
   PlayMode mode_ = PlayMode::kOff;
   bool mode_timer_ = true;
   ProgressPace pace_ = ProgressPace::kNone;
+  bool paused_ = false;
   TimerPeriods periods_{};
 };
 

@@ -282,6 +282,7 @@ void ServerEngine::NotifyProgress() {
   if (deps_.observer) deps_.observer->OnProgressChanged(progress_.display());
 }
 void ServerEngine::NotifyControls() {
+  controls_.paused = scheduler_.paused();  // the views' copy; the scheduler keeps the state
   state_saver_.Changed();
   if (deps_.observer) deps_.observer->OnControlsChanged(controls_);
 }

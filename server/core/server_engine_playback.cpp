@@ -173,8 +173,8 @@ void ServerEngine::SkipSong() {
     const int state = PlayState();
     if (state == kPlaying || state == kPaused) StartQueueHead();
   }
-  if (PlayState() == kPlaying && controls_.paused) {
-    controls_.paused = false;
+  if (PlayState() == kPlaying && scheduler_.paused()) {
+    scheduler_.Resume();
     NotifyControls();
   }
 }
@@ -204,13 +204,13 @@ void ServerEngine::SetRandomPlay(bool ticked) {
 
 void ServerEngine::PauseSong() {
   deps_.player->Pause(current_stream_);
-  controls_.paused = true;
+  scheduler_.Pause();
   NotifyControls();
 }
 
 void ServerEngine::ResumeSong() {
   deps_.player->Play(current_stream_, false);
-  controls_.paused = false;
+  scheduler_.Resume();
   NotifyControls();
 }
 

@@ -72,14 +72,23 @@ TEST(PlaybackSchedulerTest, AnEveningOfTransitions) {
   EXPECT_EQ(Periods(s), (P{0, 0, 0, 0}));
 }
 
-TEST(PlaybackSchedulerTest, ASkipToTheQueueStopsTheRadioTimersOnly) {
+// The request timer runs after every skip to the queue: without it, a queue that empties
+// while the skipped-to song plays would leave every timer at 0.
+TEST(PlaybackSchedulerTest, ASkipToTheQueueStopsTheRadioTimersAndKeepsTheRequestTimer) {
   struct Case {
     const char* from;
     void (*enter)(PlaybackScheduler&);
     P after;
   };
   const Case cases[] = {
-      {"radio", [](PlaybackScheduler& s) { s.Radio(); }, {0, 0, 0, 0}},
+      {"radio", [](PlaybackScheduler& s) { s.Radio(); }, {500, 0, 0, 0}},
+      {"request under the radio's clocks",
+       [](PlaybackScheduler& s) {
+         s.Radio();
+         s.QueueCutsIn();
+         s.RadioChecked();
+       },
+       {500, 0, 0, 0}},
       {"requests", [](PlaybackScheduler& s) { s.Requests(); }, {500, 100, 0, 0}},
       {"idle", [](PlaybackScheduler& s) { s.Idle(); }, {3000, 0, 0, 0}},
   };
@@ -88,6 +97,37 @@ TEST(PlaybackSchedulerTest, ASkipToTheQueueStopsTheRadioTimersOnly) {
     c.enter(s);
     s.SkipToQueue();
     EXPECT_EQ(Periods(s), c.after) << c.from;
+  }
+}
+
+// Paused lasts through every transition until Resume, and changes no period: the same
+// transitions with and without a pause leave the same timers.
+TEST(PlaybackSchedulerTest, PausedLastsUntilResumedAndChangesNoPeriod) {
+  struct Case {
+    const char* name;
+    void (*step)(PlaybackScheduler&);
+  };
+  const Case cases[] = {
+      {"requests", [](PlaybackScheduler& s) { s.Requests(); }},
+      {"radio", [](PlaybackScheduler& s) { s.Radio(); }},
+      {"radio checked", [](PlaybackScheduler& s) { s.RadioChecked(); }},
+      {"skip to the queue", [](PlaybackScheduler& s) { s.SkipToQueue(); }},
+      {"request ended", [](PlaybackScheduler& s) { s.RequestSongEnded(); }},
+      {"stop", [](PlaybackScheduler& s) { s.Stop(); }},
+  };
+  for (const Case& c : cases) {
+    PlaybackScheduler plain(nullptr);
+    PlaybackScheduler paused(nullptr);
+    plain.Idle();
+    paused.Idle();
+    paused.Pause();
+    c.step(plain);
+    c.step(paused);
+    EXPECT_TRUE(paused.paused()) << c.name;
+    EXPECT_FALSE(plain.paused()) << c.name;
+    EXPECT_EQ(Periods(paused), Periods(plain)) << c.name;
+    paused.Resume();
+    EXPECT_FALSE(paused.paused()) << c.name;
   }
 }
 

@@ -30,6 +30,17 @@ class SchedulerTest : public EngineFixture {
     return {Period(TimerId::kRequest), Period(TimerId::kProgress), Period(TimerId::kRadioProgress),
             Period(TimerId::kRadioCheck)};
   }
+  // One round of the timers that run now, in the host's order; a timer at 0 does not fire.
+  void TickRunningTimers() {
+    for (TimerId t : {TimerId::kRequest, TimerId::kProgress, TimerId::kRadioProgress,
+                      TimerId::kRadioCheck}) {
+      if (Period(t) != 0) engine->OnTimer(t);
+    }
+  }
+  void EndCurrentSong() {
+    auto& song = player.stream(engine->current_stream());
+    song.position = song.length;
+  }
   std::vector<std::string> QueueTitles() const {
     std::vector<std::string> titles;
     for (const auto& s : engine->queue()) titles.push_back(s.title);
@@ -153,6 +164,31 @@ TEST_F(SchedulerTest, SkipStartsTheNextRequestFromAPlayingOrPausedSong) {
   EXPECT_FALSE(engine->controls().paused);  // "暂停播放" shown again
   EXPECT_EQ(Period(TimerId::kRequest), 500);  // kept as it was
 }
+
+// A skip from the radio to a request, and that request ends with nothing queued: the
+// scheduler must still look at the queue, so that the next request starts on its own.
+// With random play on or off (the parameter).
+class SkipFromRadioTest : public SchedulerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SkipFromRadioTest, ARequestAfterwardsStartsWithoutTheOperator) {
+  engine->SetRandomPlay(true);  // the radio plays
+  engine->SetRandomPlay(GetParam());
+  ASSERT_EQ(player.streams.at(engine->current_stream()).url, "http://radio/r1");
+  Request(11, "Ann", "Skipped-To");
+  engine->SkipSong();
+  ASSERT_EQ(player.streams.at(engine->current_stream()).url, "http://song/Skipped-To");
+  deferrer.RunAll();
+  ASSERT_TRUE(engine->queue().empty());
+
+  EndCurrentSong();
+  TickRunningTimers();  // the end is seen; with nothing queued the radio may take over
+  TickRunningTimers();
+  Request(12, "Bob", "Next");
+  TickRunningTimers();
+  EXPECT_EQ(player.streams.at(engine->current_stream()).url, "http://song/Next");
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomPlay, SkipFromRadioTest, ::testing::Bool());
 
 TEST_F(SchedulerTest, LowQueueWarningGoesOutOnlyFromExactlyFourRows) {
   for (int rows : {3, 4, 5}) {
