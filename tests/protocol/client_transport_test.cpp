@@ -79,9 +79,7 @@ TEST(ClientTransportTest, ReceivesInOrderAndReportsLossOnce) {
   peer.Write(wire);
   peer.Close();
   ASSERT_TRUE(events.WaitForCount(4));
-  std::this_thread::sleep_for(50ms);  // room for a wrongly repeated kClosed
   const auto e = events.Snapshot();
-  ASSERT_EQ(e.size(), 4u);
   EXPECT_EQ(e[0].data, "first");
   EXPECT_EQ(e[1].data, "second");
   EXPECT_EQ(e[2].data, std::string(50000, 'L'));
@@ -91,6 +89,9 @@ TEST(ClientTransportTest, ReceivesInOrderAndReportsLossOnce) {
 
   // After a loss the same object connects again, as the client's reconnect does.
   ASSERT_TRUE(client.Connect(server.port(), "127.0.0.1", again.Handler(), 5s));
+  // The connect has ended the lost connection's threads: a wrongly repeated kClosed would
+  // have arrived by now.
+  ASSERT_EQ(events.Snapshot().size(), 4u);
   RawPeer second = server.Accept();
   ASSERT_TRUE(client.Send("back"));
   EXPECT_EQ(second.ReadBodies(1).at(0).data, "back");
@@ -117,7 +118,7 @@ TEST(ClientTransportTest, EmptyMessageFromTheServerEndsTheConnection) {
   EXPECT_EQ(e[1].kind, Kind::kClosed);
   EXPECT_TRUE(peer.WaitForClose());  // the client really let go of the connection
   EXPECT_FALSE(client.IsConnected());
-  std::this_thread::sleep_for(50ms);
+  client.Close();  // ends the transport's threads: any late event would have come by now
   EXPECT_EQ(events.Snapshot().size(), 2u);
 }
 

@@ -289,12 +289,14 @@ TEST(ServerTransportTest, ReservedTagIsDroppedOnTheServer) {
   RawPeer peer(server.port());
   peer.WriteMessage("0001", "reserved");
   peer.WriteMessage("0011", "kept");
-  ASSERT_TRUE(events.WaitForCount(2));
-  std::this_thread::sleep_for(50ms);  // room for a wrongly delivered third event
+  // A later message on the same connection: a wrongly delivered reserved one comes first.
+  peer.WriteMessage("0012", "sentinel");
+  ASSERT_TRUE(events.WaitForCount(3));
   const auto e = events.Snapshot();
-  ASSERT_EQ(e.size(), 2u);
+  ASSERT_EQ(e.size(), 3u);
   EXPECT_EQ(e[1].kind, Kind::kDataArrived);
   EXPECT_EQ(e[1].data, "kept");
+  EXPECT_EQ(e[2].data, "sentinel");
 }
 
 TEST(ServerTransportTest, StalledPartialChunkIsDiscarded) {
@@ -413,7 +415,13 @@ TEST(ServerTransportTest, PeerThatStopsReadingIsClosed) {
     for (int i = 0; i < 256 && refused == 0; ++i) {
       refused += !server.Send(deaf_handle, chunk);
       ASSERT_TRUE(server.Send(other_handle, "tick" + std::to_string(i)));
-      if (i % 16 == 0) std::this_thread::sleep_for(20ms);
+      // Every sixteenth message: the other client has it before more are sent.
+      if (i % 16 == 0) {
+        const std::string tick = "tick" + std::to_string(i);
+        ASSERT_TRUE(other_events.WaitUntil([&](const auto& e) {
+          return !e.empty() && e.back().data == tick;
+        }));
+      }
     }
     ASSERT_TRUE(events.WaitUntil([&](const auto& e) {
       return CountKind(e, Kind::kClosed) == 1 && e.back().handle == deaf_handle;

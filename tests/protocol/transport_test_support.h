@@ -4,6 +4,7 @@
 
 #include "protocol/asio_include.h"
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -82,16 +83,17 @@ class RawPeer {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     socket_.non_blocking(true);
     char buf[4096];
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
       asio::error_code ec;
       socket_.read_some(asio::buffer(buf), ec);
-      if (ec == asio::error::would_block) {
-        std::this_thread::sleep_for(5ms);
-        continue;
-      }
-      if (ec) return true;  // eof or reset
+      if (ec && ec != asio::error::would_block) return true;  // eof or reset
+      if (!ec) continue;  // data: read on towards the end
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left <= 0ms) return false;
+      pollfd readable{socket_.native_handle(), POLLIN, 0};
+      ::poll(&readable, 1, static_cast<int>(left.count()));
     }
-    return false;
   }
   void Close() { socket_.close(); }
   asio::ip::tcp::socket& socket() { return socket_; }

@@ -1,17 +1,20 @@
 #pragma once
-// A stand-in for an outside web service: cpp-httplib on 127.0.0.1 (a free port), serving on
-// its own thread. Routes are added through server() before Start(). Every request is
-// recorded twice: when it arrives (before its handler runs, without its body) and when it
-// has been handled (whole, before the answer is written).
+// The loopback HTTP server of the tests: cpp-httplib on 127.0.0.1 (a free port), serving on
+// its own thread. Every stand-in for an outside web service is a set of routes on one of
+// these (see search_service_stand_in.h, stand_in_services.h); tests build no other.
+// Routes are added through server() before Start(). Every request is recorded twice: when
+// it arrives (before its handler runs, without its body) and when it has been handled
+// (whole, before the answer is written).
 
 #include <httplib.h>
 
-#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/wait_until.h"
 
 namespace quilla::testing {
 
@@ -48,7 +51,8 @@ class LocalHttpServer {
     if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // stop() before the accept loop runs would be lost and leave the thread blocked.
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!WaitUntil([this] { return server_.is_running(); }))
+      throw std::runtime_error("the loopback HTTP server did not start");
   }
 
   void Stop() {

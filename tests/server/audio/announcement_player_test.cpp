@@ -61,7 +61,7 @@ TEST_F(AnnouncementPlayerTest, SecondAnnouncementCutsOffTheFirst) {
   const fs::path first = Clip("tone_10s.mp3", "baidu_yuyin_first000.mp3");
   const fs::path second = Clip("tone_3s.mp3", "baidu_yuyin_second00.mp3");
   player_.PlayFile(first);
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(WaitUntil([&] { return !fs::exists(first); }, 3s)) << "the first is under way";
   const auto second_started = std::chrono::steady_clock::now();
   player_.PlayFile(second);
   EXPECT_EQ(player_.CurrentFile(), second);

@@ -4,9 +4,6 @@
 // stalls), fixture access, and polling with a deadline.
 
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -16,9 +13,10 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/free_port.h"
+#include "support/local_http_server.h"
 #include "support/wait_until.h"
 
 namespace quilla::server::testing {
@@ -35,20 +33,8 @@ inline std::string ReadFixture(const std::string& name) {
 
 using quilla::testing::WaitUntil;
 
-// A loopback port on which nothing listens (bound once, then closed again).
-inline int ClosedLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    throw std::runtime_error("cannot bind a loopback port");
-  }
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
+// A loopback port on which nothing listens.
+inline int ClosedLoopbackPort() { return quilla::testing::FreeLoopbackPort(); }
 
 // Routes: "/<fixture file>" (audio/mpeg or audio/wav), "/page.html" (an HTML page),
 // "/hang" (headers never come until the server goes), "/held/<fixture>" (a slow host: the
@@ -57,7 +43,8 @@ inline int ClosedLoopbackPort() {
 class AudioFileServer {
  public:
   AudioFileServer() {
-    server_.Get(R"(/(tone_\w+\.(mp3|wav)))", [this](const httplib::Request& request,
+    httplib::Server& server = http_.server();
+    server.Get(R"(/(tone_\w+\.(mp3|wav)))", [this](const httplib::Request& request,
                                                     httplib::Response& response) {
       {
         std::lock_guard lock(mutex_);
@@ -66,17 +53,17 @@ class AudioFileServer {
       const std::string name = request.matches[1];
       response.set_content(ReadFixture(name), name.ends_with(".mp3") ? "audio/mpeg" : "audio/wav");
     });
-    server_.Get("/page.html", [](const httplib::Request&, httplib::Response& response) {
+    server.Get("/page.html", [](const httplib::Request&, httplib::Response& response) {
       response.set_content(
           "<!DOCTYPE html>\n<html><head><title>Not found</title></head>\n"
           "<body><p>This is a page, not a song.</p></body></html>\n",
           "text/html");
     });
-    server_.Get("/hang", [this](const httplib::Request&, httplib::Response& response) {
+    server.Get("/hang", [this](const httplib::Request&, httplib::Response& response) {
       WaitForRelease(hang_released_);
       response.set_content("late", "text/plain");
     });
-    server_.Get(R"(/held/(tone_\w+\.mp3))",
+    server.Get(R"(/held/(tone_\w+\.mp3))",
                 [this](const httplib::Request& request, httplib::Response& response) {
                   {
                     std::lock_guard lock(mutex_);
@@ -86,7 +73,7 @@ class AudioFileServer {
                   WaitForRelease(held_released_);
                   response.set_content(ReadFixture(request.matches[1]), "audio/mpeg");
                 });
-    server_.Get(R"(/stall/(tone_\w+\.mp3))",
+    server.Get(R"(/stall/(tone_\w+\.mp3))",
                 [this](const httplib::Request& request, httplib::Response& response) {
                   auto body = std::make_shared<std::string>(ReadFixture(request.matches[1]));
                   response.set_chunked_content_provider(
@@ -99,9 +86,7 @@ class AudioFileServer {
                         return true;
                       });
                 });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    http_.Start();
   }
 
   ~AudioFileServer() {
@@ -110,13 +95,10 @@ class AudioFileServer {
       hang_released_ = stall_released_ = held_released_ = true;
     }
     released_.notify_all();
-    server_.stop();
-    thread_.join();
+    http_.Stop();
   }
 
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
+  std::string Url(const std::string& path) const { return http_.Url(path); }
 
   // The Range header of every fixture request, in arrival order ("" when none).
   std::vector<std::string> Ranges() {
@@ -151,9 +133,6 @@ class AudioFileServer {
     released_.wait(lock, [&] { return flag; });
   }
 
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
   std::mutex mutex_;
   std::condition_variable released_;
   bool hang_released_ = false;
@@ -161,6 +140,7 @@ class AudioFileServer {
   bool held_released_ = false;
   int held_arrivals_ = 0;
   std::vector<std::string> ranges_;
+  quilla::testing::LocalHttpServer http_;  // last: stopped first, while its handlers' state lives
 };
 
 }  // namespace quilla::server::testing

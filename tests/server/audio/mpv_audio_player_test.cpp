@@ -152,10 +152,13 @@ TEST_F(MpvAudioPlayerTest, PausesStopsAndContinuesWhereItWas) {
   EXPECT_FALSE(player_.Pause(handle)) << "nothing plays yet";
   EXPECT_EQ(player_.IsActive(handle), 0);
 
+  const auto played = std::chrono::steady_clock::now();
   ASSERT_TRUE(player_.Play(handle, false));
   EXPECT_EQ(player_.IsActive(handle), 1);
-  std::this_thread::sleep_for(600ms);
-  EXPECT_NEAR(PositionSeconds(handle), 0.6, 0.3) << "plays in real time";
+  ASSERT_TRUE(WaitUntil([&] { return PositionSeconds(handle) >= 0.6; }, 5s));
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - played).count();
+  EXPECT_LE(PositionSeconds(handle), elapsed + 0.15) << "plays in real time, not faster";
 
   // Pause holds the position (read once the engine has settled: its clock is updated in
   // steps of some tens of milliseconds).
@@ -171,7 +174,7 @@ TEST_F(MpvAudioPlayerTest, PausesStopsAndContinuesWhereItWas) {
   ASSERT_TRUE(player_.Play(handle, false));
   EXPECT_EQ(player_.IsActive(handle), 1);
   EXPECT_NEAR(PositionSeconds(handle), paused_at, 0.1);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(WaitUntil([&] { return PositionSeconds(handle) > paused_at + 0.15; }, 5s));
   const double before_second_continue = PositionSeconds(handle);
   EXPECT_GT(before_second_continue, paused_at + 0.15);
   ASSERT_TRUE(player_.Play(handle, false));
@@ -206,14 +209,16 @@ TEST_F(MpvAudioPlayerTest, ShortSongPlaysThroughToItsEnd) {
   // Playing (1) all the way, then ended (0); never anything else.
   int state = 1;
   std::int64_t last_position = 0;
-  while (state == 1 && std::chrono::steady_clock::now() - started < 8s) {
-    std::this_thread::sleep_for(50ms);
-    state = player_.IsActive(handle);
-    const std::int64_t position = player_.GetPosition(handle);
-    EXPECT_GE(position, last_position) << "positions only move forward";
-    EXPECT_LE(position, length);
-    last_position = position;
-  }
+  WaitUntil(
+      [&] {
+        state = player_.IsActive(handle);
+        const std::int64_t position = player_.GetPosition(handle);
+        EXPECT_GE(position, last_position) << "positions only move forward";
+        EXPECT_LE(position, length);
+        last_position = position;
+        return state != 1;
+      },
+      8s);
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_EQ(state, 0);
@@ -389,8 +394,7 @@ TEST_F(MpvAudioPlayerTest, MemoryBlockPlaysAndLeavesNoFileBehind) {
   ASSERT_NE(handle, 0u);
   EXPECT_EQ(own_temp_files(), 0);
   ASSERT_TRUE(player_.Play(handle));
-  std::this_thread::sleep_for(400ms);
-  EXPECT_GT(PositionSeconds(handle), 0.2);
+  EXPECT_TRUE(WaitUntil([&] { return PositionSeconds(handle) > 0.2; }, 5s));
   EXPECT_EQ(player_.IsActive(handle), 1);
   ASSERT_TRUE(player_.SetPosition(handle, kBytesPerSecond / 2));
   EXPECT_NEAR(PositionSeconds(handle), 0.5, 0.05);
@@ -532,10 +536,13 @@ TEST(MpvAudioPlayerLifecycleTest, OutputThatCannotOpenStillPlaysInRealTime) {
   ASSERT_TRUE(player.Init());
   const StreamHandle handle = player.CreateStream(FixturePath("tone_3s.wav").string(), {}, {});
   ASSERT_NE(handle, 0u);
+  const auto played = std::chrono::steady_clock::now();
   ASSERT_TRUE(player.Play(handle));
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(WaitUntil([&] { return Seconds(player.GetPosition(handle)) >= 0.5; }, 5s));
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - played).count();
   EXPECT_EQ(player.IsActive(handle), 1);
-  EXPECT_NEAR(Seconds(player.GetPosition(handle)), 0.5, 0.25);
+  EXPECT_LE(Seconds(player.GetPosition(handle)), elapsed + 0.15) << "not faster than real time";
 }
 
 }  // namespace

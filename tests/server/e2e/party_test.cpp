@@ -104,7 +104,8 @@ TEST_F(PartyTest, AClientSkipsToTheNextRequest) {
   RequestSong(ann_, "Ann", "Long", "long", "[00:00.50]x");
   RequestSong(ann_, "Ann", "Next", "a", "[00:00.50]y");
   ASSERT_FALSE(bob_.WaitFor("歌曲播放", 5s, "Long").command.empty());
-  std::this_thread::sleep_for(500ms);
+  // Half a second into the song: its lyric line has been shown.
+  ASSERT_FALSE(bob_.WaitFor("歌词变更", 5s, "x").command.empty());
   ASSERT_TRUE(bob_.Send(protocol::BuildClientSkip("Bob")));
   EXPECT_EQ(ann_.WaitFor("切歌提示", 5s).payload, "当前歌曲已被 Bob 切掉");
   EXPECT_FALSE(ann_.WaitFor("歌曲播放", 5s, "Next").command.empty());
