@@ -16,29 +16,18 @@ bool Broadcaster::Send(ClientHandle handle, std::string block) const {
   return outbox_.Send(handle, std::move(block));
 }
 
-std::vector<std::string> Broadcaster::JoinState(const NowPlaying& now_playing,
-                                                 const ControlState& controls,
-                                                 const std::vector<QueuedSong>& queue) {
-  std::vector<std::string> blocks;
-  blocks.reserve(queue.size() + 3);
-  blocks.push_back(
-      msg::BuildFirstState(now_playing.requester, now_playing.song_text, now_playing.cover_url));
-  blocks.push_back(msg::BuildRequestInterval(controls.interval_text));
-  blocks.push_back(msg::BuildSkipButtonShown(controls.allow_skip));
-  for (const auto& song : queue) blocks.push_back(msg::BuildQueueEntry(song.title, song.requester));
-  return blocks;
-}
-
 void Broadcaster::SendJoinState(ClientHandle newcomer, const NowPlaying& now_playing,
                                 const ControlState& controls,
                                 const std::vector<QueuedSong>& queue) const {
   const OutboxBatch batch(outbox_);
-  for (auto& block : JoinState(now_playing, controls, queue)) outbox_.Send(newcomer, std::move(block));
+  for (const auto& block : join_state_.Get(now_playing, controls, queue)) {
+    outbox_.Send(newcomer, block);
+  }
 }
 
 void Broadcaster::BroadcastJoinState(const NowPlaying& now_playing, const ControlState& controls,
                                      const std::vector<QueuedSong>& queue) const {
-  const std::vector<std::string> blocks = JoinState(now_playing, controls, queue);
+  const std::vector<std::string>& blocks = join_state_.Get(now_playing, controls, queue);
   const OutboxBatch batch(outbox_);
   for (const auto& user : users_.rows()) {
     for (const auto& block : blocks) outbox_.Send(user.handle, block);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "server/core/engine_types.h"
+#include "server/core/join_state_blocks.h"
 #include "server/core/online_users.h"
 #include "server/core/outbox.h"
 
@@ -43,13 +44,11 @@ class Broadcaster {
   void WelcomeNewcomer(ClientHandle handle) const;
 
  private:
-  static std::vector<std::string> JoinState(const NowPlaying& now_playing,
-                                            const ControlState& controls,
-                                            const std::vector<QueuedSong>& queue);
-
   Outbox& outbox_;
   const OnlineUsers& users_;
   std::string library_address_;
+  // Kept between calls, which do not change what the broadcaster sends.
+  mutable JoinStateBlocks join_state_;
 };
 
 }  // namespace quilla::server

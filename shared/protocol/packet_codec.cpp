@@ -21,6 +21,31 @@ std::uint32_t GetU32(const char* in) {
          static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
 }
 
+// One deflate stream per thread, reset before each block. Setting a stream up allocates
+// about 256 KiB that deflateEnd gives back; at a few dozen blocks per join that churn (fresh
+// pages to fault in, and the allocator returning them to the kernel from worker threads)
+// cost far more than compressing the bytes. A reset stream produces the same output as a
+// fresh one.
+class ThreadDeflater {
+ public:
+  ThreadDeflater() { ready_ = deflateInit(&zs_, Z_DEFAULT_COMPRESSION) == Z_OK; }
+  ~ThreadDeflater() {
+    if (ready_) deflateEnd(&zs_);
+  }
+  ThreadDeflater(const ThreadDeflater&) = delete;
+  ThreadDeflater& operator=(const ThreadDeflater&) = delete;
+
+  // The stream in its initial state, or nullptr when zlib could not set it up.
+  z_stream* Fresh() {
+    if (!ready_ || deflateReset(&zs_) != Z_OK) return nullptr;
+    return &zs_;
+  }
+
+ private:
+  z_stream zs_{};
+  bool ready_ = false;
+};
+
 // Compresses the concatenation of `parts` into a block, so that BuildPacket need not glue
 // command, delimiter and payload together in a temporary first.
 template <std::size_t N>
@@ -35,8 +60,10 @@ std::optional<std::string> CompressParts(const std::string_view (&parts)[N]) {
   PutU32(out.data() + 4, static_cast<std::uint32_t>(raw_size));
   if (raw_size == 0) return out;
 
-  z_stream zs{};
-  if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK) return std::nullopt;
+  thread_local ThreadDeflater deflater;
+  z_stream* stream = deflater.Fresh();
+  if (stream == nullptr) return std::nullopt;
+  z_stream& zs = *stream;
   const uLong bound = deflateBound(&zs, static_cast<uLong>(raw_size));
   out.resize(kBlockHeaderBytes + bound);
   zs.next_out = reinterpret_cast<Bytef*>(out.data() + kBlockHeaderBytes);
@@ -49,7 +76,6 @@ std::optional<std::string> CompressParts(const std::string_view (&parts)[N]) {
     if (i + 1 < N && rc == Z_BUF_ERROR) rc = Z_OK;  // empty part: no progress is fine
   }
   const std::size_t produced = zs.total_out;
-  deflateEnd(&zs);
   if (rc != Z_STREAM_END) return std::nullopt;
   out.resize(kBlockHeaderBytes + produced);
   return out;

@@ -43,6 +43,26 @@ TEST(PacketCodecTest, SongProgressBlockIsByteExact) {
   EXPECT_EQ(p.payload, "120");
 }
 
+TEST(PacketCodecTest, BlocksBuiltInARowEachMatchAFreshCompression) {
+  // Nothing of one block may carry over into the next: a long random one, then short and
+  // repetitive ones that would otherwise refer back into it.
+  std::mt19937 rng(11);
+  std::string random_bytes(200 * 1024, '\0');
+  for (auto& c : random_bytes) c = static_cast<char>(rng());
+  const std::string inputs[] = {random_bytes, random_bytes.substr(0, 300), "abcabcabcabc",
+                                std::string(70 * 1024, 'x'), "120", random_bytes.substr(5, 40)};
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& raw : inputs) {
+      const auto block = Compress(raw);
+      ASSERT_TRUE(block) << raw.size();
+      EXPECT_EQ(block->substr(8), ZlibCompress(raw)) << "round " << round << ", " << raw.size();
+    }
+  }
+  // A block refused for its size leaves the next one intact.
+  EXPECT_FALSE(Compress(std::string(kMaxPacketBytes + 1, 'a')));
+  EXPECT_EQ(Compress("after")->substr(8), ZlibCompress("after"));
+}
+
 TEST(PacketCodecTest, PacketsRoundTrip) {
   std::mt19937 rng(7);
   std::string random_bytes(1 << 20, '\0');
