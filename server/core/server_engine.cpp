@@ -34,9 +34,7 @@ std::tm SystemLocalTime() {
 }  // namespace
 
 ServerEngine::ServerEngine(EngineDependencies deps, int port)
-    : deps_(Checked(std::move(deps))),
-      port_(port),
-      starts_(*deps_.player, *deps_.deferrer, *deps_.work) {
+    : deps_(Checked(std::move(deps))), port_(port) {
   if (!deps_.local_time) deps_.local_time = SystemLocalTime;
   if (!deps_.steady_now) deps_.steady_now = [] { return std::chrono::steady_clock::now(); };
 }
@@ -51,9 +49,8 @@ void ServerEngine::Create(const std::filesystem::path& sys_ini, std::string lan_
   std::error_code ec;
   if (std::filesystem::exists(sys_ini, ec)) {
     // A file without the key keeps the designed "1".
-    controls_.interval_text =
-        settings::ReadProfileString(sys_ini, sys_ini::kWind, sys_ini::kInterval,
-                                     controls_.interval_text);
+    controls_.interval_text = settings::ReadProfileString(
+        sys_ini, sys_ini::kWind, sys_ini::kInterval, controls_.interval_text);
     std::string voice = settings::ReadProfileString(sys_ini, sys_ini::kWind, sys_ini::kVoiceOn);
     Log("\r\n读取配置文件完成\r\n");
     // Only the two boolean words decide; anything else leaves the switch as designed.
@@ -77,13 +74,12 @@ void ServerEngine::StartServer() {
     controls_.running = true;
     NotifyControls();
     Log("\r\n音乐系统开启中....\r\n");
-    deps_.player->Init();  // the result is deliberately not checked
+    playback_.InitOutput();
     Log("音乐系统初始化成功\r\n");
     // "热歌", or once the channel of the state file.
     controls_.channel_item = restored_channel_.value_or(1);
     restored_channel_.reset();
-    radio_.SetChannel(std::string(RadioChannelItems()[controls_.channel_item].channel));
-    FetchRadioList();
+    playback_.TuneRadio(std::string(RadioChannelItems()[controls_.channel_item].channel));
     if (resume_) ResumeSavedSong();
   } else {
     Log("\r\n服务端启动失败！！！\r\n");
@@ -105,16 +101,7 @@ void ServerEngine::StopServer() {
   if (!departed.empty()) NotifyUsers();
   Log("\r\n服务端已停止\r\n");
   Log("\r\n关闭音乐系统中....\r\n");
-  // A start under way goes with the audio output: nothing of it is announced later.
-  AbandonStart();
-  deps_.player->Stop(current_stream_);
-  deps_.player->Free();
-  scheduler_.Stop();
-  now_playing_.song_text = "当前暂无播放歌曲";
-  now_playing_.picture_url.clear();
-  progress_.ShowNothingPlaying();
-  NotifyNowPlaying();
-  NotifyProgress();
+  playback_.StopOutput();
   Log("音乐系统已关闭\r\n");
   controls_.running = false;
   NotifyControls();
@@ -128,8 +115,7 @@ bool ServerEngine::Exit(const std::filesystem::path& sys_ini) {
 
 void ServerEngine::Shutdown() {
   state_saver_.SaveNow();  // while the song and its position are still there
-  AbandonStart();
-  deps_.player->Free();
+  playback_.ReleaseOutput();
   deps_.listener->Stop();
   scheduler_.Stop();
 }
@@ -159,7 +145,7 @@ void ServerEngine::Join(ClientHandle handle, const std::optional<protocol::UserJ
   // The state goes to the connection that joined, if it is listed (a second join on one
   // connection gets it again); those online already learnt every change as it happened.
   if (users_.Find(handle) == nullptr) return;
-  broadcaster_.SendJoinState(handle, now_playing_, controls_, queue_.RowsClientsList());
+  broadcaster_.SendJoinState(handle, playback_.now_playing(), controls_, queue_.RowsClientsList());
   broadcaster_.WelcomeNewcomer(handle);
 }
 
@@ -171,10 +157,9 @@ void ServerEngine::Rename(ClientHandle handle, std::string name) {
 }
 
 void ServerEngine::ClientSkip(std::string user) {
-  SkipSong();
+  playback_.Skip();
   Broadcast(msg::BuildSkipNotice(user));
-  SetBanner(msg::SkipNoticeText(user));
-  NotifyNowPlaying();
+  playback_.ShowBanner(msg::SkipNoticeText(user));
 }
 
 void ServerEngine::VoiceMessage(std::string text) {
@@ -219,6 +204,21 @@ void ServerEngine::SetIntervalText(std::string text) {
   NotifyControls();
 }
 
+void ServerEngine::SetRandomPlay(bool ticked) {
+  controls_.random_play = ticked;
+  NotifyControls();
+  playback_.RandomPlayChanged(ticked);
+}
+
+void ServerEngine::SelectChannel(int item) {
+  const auto items = RadioChannelItems();
+  if (item < 0 || static_cast<std::size_t>(item) >= items.size()) return;
+  if (items[item].channel.empty()) return;  // a heading selects nothing
+  controls_.channel_item = item;
+  NotifyControls();
+  playback_.TuneRadio(std::string(items[item].channel));
+}
+
 void ServerEngine::SetVoiceEnabled(bool ticked) {
   controls_.voice_enabled = ticked;
   NotifyControls();
@@ -234,6 +234,52 @@ bool ServerEngine::SendVoice(std::string text) {
   if (!controls_.voice_enabled) return false;
   deps_.speaker->Speak(std::move(text), controls_.voice);
   return true;
+}
+
+// --- The queue -----------------------------------------------------------------------
+
+void ServerEngine::RequestSong(protocol::SongRequest request) {
+  // Every accepted request is appended, duplicates included, so that the clients' copies
+  // of the queue stay equal to it.
+  QueuedSong song;
+  song.requester = std::move(request.requester);
+  song.title = std::move(request.title);
+  song.singer = std::move(request.singer);
+  song.url = std::move(request.url);
+  song.cover_url = std::move(request.cover_url);
+  song.lyrics = std::move(request.lyrics);
+  const QueuedSong& row = queue_.Append(std::move(song));
+  NotifyQueue();
+  Broadcast(msg::BuildSongAdded(row.title, row.requester));
+}
+
+bool ServerEngine::DeleteRow(std::size_t row) {
+  if (!queue_.EraseRow(row)) return false;
+  NotifyQueue();
+  ResendQueueToEveryone();
+  return true;
+}
+
+void ServerEngine::ResendQueueToEveryone() {
+  // No message reports a deletion by the operator; the whole state, which the clients
+  // take in place of what they had, puts every copy of the queue right again.
+  broadcaster_.BroadcastJoinState(playback_.now_playing(), controls_, queue_.RowsClientsList());
+}
+
+bool ServerEngine::PlayQueuedSong(std::uint64_t id) {
+  const auto row = queue_.RowOf(id);
+  return row && PlayRowNow(*row);
+}
+
+bool ServerEngine::DeleteQueuedSong(std::uint64_t id) {
+  const auto row = queue_.RowOf(id);
+  return row && DeleteRow(*row);
+}
+
+void ServerEngine::ClearQueue() {
+  queue_.Clear();
+  NotifyQueue();
+  ResendQueueToEveryone();
 }
 
 // --- Helpers -------------------------------------------------------------------------
@@ -276,7 +322,7 @@ void ServerEngine::NotifyQueue() {
 }
 void ServerEngine::NotifyNowPlaying() {
   state_saver_.Changed();
-  if (deps_.observer) deps_.observer->OnNowPlayingChanged(now_playing_);
+  if (deps_.observer) deps_.observer->OnNowPlayingChanged(playback_.now_playing());
 }
 void ServerEngine::NotifyProgress() {
   if (deps_.observer) deps_.observer->OnProgressChanged(progress_.display());

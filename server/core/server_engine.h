@@ -1,8 +1,8 @@
 #pragma once
 // The server's engine: a facade over its parts, each in its own files with its own tests --
 // OnlineUsers, Broadcaster, RequestQueue, PlaybackScheduler (the mode and its timer
-// periods), RadioPlaylist, ProgressReporter, PacketHandler, StartsInFlight -- and the
-// routines that tie them together (the start of a song, the ticks, the operator's tools).
+// periods), RadioPlaylist, ProgressReporter, PacketHandler, Playback (the starts of songs,
+// the ticks, the now-playing texts) -- and the wiring between them and to the views.
 // Plain C++, owned by one thread: every member function
 // must be called on the engine's thread (the host posts transport events, timer ticks and
 // operator commands there), so no state here needs a lock. Events are handled one at a
@@ -12,7 +12,7 @@
 // dependencies returns at once (see each interface for its thread and blocking rules). The
 // radio lookups run on the workers, a stream opens on the player's own thread, speech is
 // synthesised on the speaker's, and each result comes back as an event. A start of a song
-// is therefore under way for a while; StartsInFlight keeps the one rule for it.
+// is therefore under way for a while; Playback and its StartsInFlight keep the rule for it.
 
 #include <array>
 #include <chrono>
@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/core/audio_player.h"
 #include "server/core/background_work.h"
 #include "server/core/broadcaster.h"
 #include "server/core/deferrer.h"
@@ -35,16 +36,15 @@
 #include "server/core/online_users.h"
 #include "server/core/outbox.h"
 #include "server/core/packet_handler.h"
+#include "server/core/playback.h"
 #include "server/core/playback_scheduler.h"
 #include "server/core/progress_reporter.h"
 #include "server/core/radio_playlist.h"
-#include "server/core/request_queue.h"
-#include "server/core/speaker.h"
-#include "server/core/starts_in_flight.h"
-#include "server/core/server_state.h"
-#include "server/core/state_saver.h"
-#include "server/core/audio_player.h"
 #include "server/core/radio_service.h"
+#include "server/core/request_queue.h"
+#include "server/core/server_state.h"
+#include "server/core/speaker.h"
+#include "server/core/state_saver.h"
 
 namespace quilla::server {
 
@@ -69,7 +69,7 @@ struct EngineDependencies {
   std::function<std::chrono::steady_clock::time_point()> steady_now;
 };
 
-class ServerEngine : private ClientRequests {
+class ServerEngine : private ClientRequests, private PlaybackEvents {
  public:
   ServerEngine(EngineDependencies deps, int port);
   ServerEngine(const ServerEngine&) = delete;
@@ -122,16 +122,17 @@ class ServerEngine : private ClientRequests {
   bool SendVoice(std::string text);
 
   // --- Queue and playback controls ------------------------------------------------------
-  void PauseSong();                  // "暂停播放"
-  void ResumeSong();                 // "继续播放"
-  void SkipSong();                   // "切歌" and a client's "客户端切歌"
-  bool PlayRowNow(std::size_t row);  // double-click on a row; false: no such row
-  bool DeleteRow(std::size_t row);   // "删除选中"
+  void PauseSong() { playback_.Pause(); }    // "暂停播放"
+  void ResumeSong() { playback_.Resume(); }  // "继续播放"
+  void SkipSong() { playback_.Skip(); }      // "切歌" and a client's "客户端切歌"
+  // Double-click on a row; false: no such row.
+  bool PlayRowNow(std::size_t row) { return playback_.PlayRowNow(row); }
+  bool DeleteRow(std::size_t row);  // "删除选中"
   // The same two by the row's id, for views whose row numbers may be a moment old.
   bool PlayQueuedSong(std::uint64_t id);
   bool DeleteQueuedSong(std::uint64_t id);
-  void ClearQueue();      // "清空所有"
-  void Seek(int slider);  // "歌曲进度" moved to 0..1000
+  void ClearQueue();                                 // "清空所有"
+  void Seek(int slider) { playback_.Seek(slider); }  // "歌曲进度" moved to 0..1000
 
   // --- Timers -------------------------------------------------------------------------------
   void OnTimer(TimerId timer);
@@ -141,12 +142,12 @@ class ServerEngine : private ClientRequests {
   // --- State, read by views, the console and tests ------------------------------------
   const std::vector<OnlineUser>& users() const { return users_.rows(); }
   const std::vector<QueuedSong>& queue() const { return queue_.rows(); }
-  const NowPlaying& now_playing() const { return now_playing_; }
+  const NowPlaying& now_playing() const { return playback_.now_playing(); }
   const ProgressDisplay& progress() const { return progress_.display(); }
   const ControlState& controls() const { return controls_; }
-  StreamHandle current_stream() const { return current_stream_; }
+  StreamHandle current_stream() const { return playback_.current_stream(); }
   // A start whose stream has not opened (or failed) yet.
-  bool start_under_way() const { return starts_.under_way(); }
+  bool start_under_way() const { return playback_.start_under_way(); }
   const std::string& current_lyrics() const { return progress_.lyrics(); }
   const std::string& radio_channel() const { return radio_.channel(); }
   const std::vector<std::string>& radio_song_ids() const { return radio_.ids(); }
@@ -155,13 +156,13 @@ class ServerEngine : private ClientRequests {
 
   // The ticks of the four timers (OnTimer calls them; tests call them directly, one by one,
   // in place of the timers) and PlayNext, the step of a radio check before its mode change.
-  void RequestTick();
-  void RadioCheckTick();
-  void PlayNext();
+  void RequestTick() { playback_.RequestTick(); }
+  void RadioCheckTick() { playback_.RadioCheckTick(); }
+  void PlayNext() { playback_.PlayNext(); }
   // The radio's source has new songs (the built-in library finished a scan): a list that
   // came back empty is asked for again now rather than at its next retry.
-  void RadioSourceChanged();
-  void ProgressTick(ProgressMode mode);
+  void RadioSourceChanged() { playback_.RadioSourceChanged(); }
+  void ProgressTick(ProgressMode mode) { playback_.ProgressTick(mode); }
 
  private:
   // The state file: restore at creation, resume the song that played at the first start.
@@ -179,30 +180,16 @@ class ServerEngine : private ClientRequests {
   void ClientSkip(std::string user) override;
   void VoiceMessage(std::string text) override;
 
-  // Songs to start and the radio's list.
-  void StartQueueHead();
-  void PlayNextRadioSong();
-  void FetchRadioList();
-
   // Tables.
-  void RemoveQueueRow(std::uint64_t id);
   void ResendQueueToEveryone();
 
-  // Songs. A start is asked for (BeginStart and the steps it hands out) and finished when
-  // its stream has opened or failed (Finish...Start), which is when it is announced.
-  StartsInFlight::Ticket BeginStart(std::optional<std::uint64_t> row);
-  void DropStartUnderWay();
-  void AbandonStart();
-  int PlayState();
-  void StartSong(const QueuedSong& song);
-  void FinishQueuedStart(const QueuedSong& song, StreamHandle stream);
-  void FinishRadioStart(const RadioSong& song, const std::string& picture_url, std::string lyrics,
-                        StreamHandle stream);
-  void OnRadioListFetched(std::uint64_t fetch, std::vector<std::string> ids);
-  void ShowQueuedSong(const QueuedSong& song);
-  void SetBanner(std::string text);
-  void LowQueueWarning();
-  void OnRequestSongEnded();
+  // PlaybackEvents: what Playback changed.
+  void QueueChanged() override { NotifyQueue(); }
+  void NowPlayingChanged() override { NotifyNowPlaying(); }
+  void ControlsChanged() override { NotifyControls(); }
+  void ProgressChanged() override { NotifyProgress(); }
+  void PlayingPositionMoved() override { state_saver_.Changed(); }
+  void LogLine(std::string text) override { Log(std::move(text)); }
 
   void Log(std::string text);
   void NotifyUsers();
@@ -219,19 +206,15 @@ class ServerEngine : private ClientRequests {
   RequestQueue queue_;
   PacketHandler packets_{*this};
   PlaybackScheduler scheduler_{deps_.timers};
-  StartsInFlight starts_;
-  NowPlaying now_playing_;
   ProgressReporter progress_{*deps_.player, broadcaster_};
   RadioPlaylist radio_{[this] { return deps_.steady_now(); }};
   ControlState controls_;
-  StreamHandle current_stream_ = 0;
-  // The song whose stream plays (set when its start finishes), and its queue row's id.
-  std::optional<SavedPlayingSong> playing_song_;
-  std::uint64_t playing_row_id_ = 0;
-  // Restored from the state file: the song to resume at the first start (then while its
-  // stream opens), and the radio channel that start selects.
+  Playback playback_{PlaybackParts{*deps_.player, *deps_.speaker, *deps_.radio, *deps_.deferrer,
+                                   *deps_.work, broadcaster_, queue_, scheduler_, radio_, progress_,
+                                   controls_, *this}};
+  // Restored from the state file: the song to resume at the first start, and the radio
+  // channel that start selects.
   std::optional<SavedPlayingSong> resume_;
-  std::optional<SavedPlayingSong> resume_in_flight_;
   std::optional<int> restored_channel_;
   std::optional<ServerState> loaded_state_;  // read by UseStateFile, applied by Create
   std::string pending_log_;                  // UseStateFile's line, logged by Create

@@ -25,10 +25,10 @@ void ServerEngine::UseStateFile(const std::filesystem::path& file) {
   // Read here, before anything can change and be written over it; applied by Create.
   LoadedState loaded = LoadStateFile(file);
   if (loaded.damaged) {
-    pending_log_ = "\r\n状态文件已损坏，已移至 " +
-                   (loaded.moved_aside.empty() ? std::string("（无法移动）")
-                                               : loaded.moved_aside.string()) +
-                   "，以空队列启动\r\n";
+    pending_log_ =
+        "\r\n状态文件已损坏，已移至 " +
+        (loaded.moved_aside.empty() ? std::string("（无法移动）") : loaded.moved_aside.string()) +
+        "，以空队列启动\r\n";
   }
   loaded_state_ = std::move(loaded.state);
 }
@@ -52,24 +52,15 @@ ServerState ServerEngine::SavedState() const {
   for (const QueuedSong& song : queue_.rows()) {
     // The row that plays stays listed for a moment after its start; it is saved as the
     // song playing only.
-    if (playing_song_ && song.id == playing_row_id_) continue;
+    if (playback_.IsPlayingRow(song.id)) continue;
     state.queue.push_back(song);
   }
   state.random_play = controls_.random_play;
-  state.channel_item = controls_.channel_item >= 0 ? controls_.channel_item
-                                                   : restored_channel_.value_or(-1);
+  state.channel_item =
+      controls_.channel_item >= 0 ? controls_.channel_item : restored_channel_.value_or(-1);
   state.voice = controls_.voice;
   state.allow_skip = controls_.allow_skip;
-  if (resume_) {
-    state.playing = resume_;
-  } else if (resume_in_flight_) {
-    state.playing = resume_in_flight_;
-  } else if (playing_song_ && current_stream_ != 0 && !starts_.under_way() &&
-             deps_.player->IsActive(current_stream_) != 0) {
-    state.playing = playing_song_;
-    const std::int64_t bytes = deps_.player->GetPosition(current_stream_);
-    state.playing->position_ms = bytes > 0 ? bytes * 1000 / kBytesPerSecond : 0;
-  }
+  state.playing = resume_ ? resume_ : playback_.SongToSave();
   return state;
 }
 
@@ -80,29 +71,10 @@ void ServerEngine::StateWritten(std::uint64_t serial, bool ok) {
   if (deps_.observer) deps_.observer->OnStateWritten(serial, ok);
 }
 
-// Started as the song's start was: announced, and told to the clients as a start.
 void ServerEngine::ResumeSavedSong() {
   SavedPlayingSong saved = std::move(*resume_);
   resume_.reset();
-  const StartsInFlight::Ticket ticket = BeginStart(std::nullopt);
-  resume_in_flight_ = saved;
-  if (saved.radio) {
-    scheduler_.Radio();
-  } else {
-    scheduler_.RequestStarting();
-  }
-  Log("\r\n继续播放《" + saved.song.title + "》\r\n");
-  starts_.OpenStream(ticket, saved.song.url, [this, saved](StreamHandle stream) {
-    resume_in_flight_.reset();
-    // A position past the end (a shorter file now) plays the song from its start.
-    if (stream != 0) deps_.player->SetPosition(stream, saved.position_ms * kBytesPerSecond / 1000);
-    if (saved.radio) {
-      FinishRadioStart(RadioSong{saved.song.title, saved.song.singer, saved.song.url, {}},
-                       saved.song.cover_url, saved.song.lyrics, stream);
-    } else {
-      FinishQueuedStart(saved.song, stream);
-    }
-  });
+  playback_.ResumeSaved(std::move(saved));
 }
 
 }  // namespace quilla::server

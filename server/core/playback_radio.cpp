@@ -5,8 +5,7 @@
 #include <utility>
 
 #include "protocol/messages.h"
-#include "server/core/server_engine.h"
-#include "server/core/radio_channels.h"
+#include "server/core/playback.h"
 
 namespace quilla::server {
 namespace {
@@ -34,48 +33,43 @@ RadioStartDetails LookUpRadioStart(RadioService& radio, const std::string& id,
 
 }  // namespace
 
-void ServerEngine::FetchRadioList() {
-  const std::uint64_t fetch = radio_.BeginFetch();
+void Playback::FetchRadioList() {
+  const std::uint64_t fetch = parts_.radio.BeginFetch();
   RunThenPost(
-      *deps_.work, *deps_.deferrer,
-      [radio = deps_.radio, channel = radio_.channel()](std::stop_token stop) {
+      parts_.work, parts_.deferrer,
+      [radio = &parts_.radio_service, channel = parts_.radio.channel()](std::stop_token stop) {
         return radio->FetchRadioList(channel, stop);
       },
       [this, fetch](std::vector<std::string> ids) { OnRadioListFetched(fetch, std::move(ids)); });
 }
 
-void ServerEngine::RadioSourceChanged() {
+void Playback::RadioSourceChanged() {
   // A fetch under way may carry the answer of before the change: a new one supersedes it.
-  if (radio_.EmptyAfterFetch()) FetchRadioList();
+  if (parts_.radio.EmptyAfterFetch()) FetchRadioList();
 }
 
-void ServerEngine::OnRadioListFetched(std::uint64_t fetch, std::vector<std::string> ids) {
+void Playback::OnRadioListFetched(std::uint64_t fetch, std::vector<std::string> ids) {
   // A radio song that fell due meanwhile starts now, unless another song has started
   // since (which clears the wish) or requests are waiting (the scheduler takes those).
-  if (radio_.ListFetched(fetch, std::move(ids)) && queue_.empty()) PlayNextRadioSong();
+  if (parts_.radio.ListFetched(fetch, std::move(ids)) && parts_.queue.empty()) PlayNextRadioSong();
 }
 
-void ServerEngine::SelectChannel(int item) {
-  const auto items = RadioChannelItems();
-  if (item < 0 || static_cast<std::size_t>(item) >= items.size()) return;
-  if (items[item].channel.empty()) return;  // a heading selects nothing
-  controls_.channel_item = item;
-  NotifyControls();
-  radio_.SetChannel(std::string(items[item].channel));
+void Playback::TuneRadio(std::string channel) {
+  parts_.radio.SetChannel(std::move(channel));
   FetchRadioList();
 }
 
-void ServerEngine::PlayNextRadioSong() {
-  const RadioPlaylist::Next next = radio_.TakeNext();
+void Playback::PlayNextRadioSong() {
+  const RadioPlaylist::Next next = parts_.radio.TakeNext();
   switch (next.kind) {
     case RadioPlaylist::Next::Kind::kWaitForList:
       return;  // the song starts when the list has come
     case RadioPlaylist::Next::Kind::kFetchFirst:
       FetchRadioList();
-      radio_.WantSong();
+      parts_.radio.WantSong();
       return;
     case RadioPlaylist::Next::Kind::kEmpty:
-      if (next.first_empty) Log("\r\n随机电台歌曲列表为空，暂时无法随机播放\r\n");
+      if (next.first_empty) parts_.events.LogLine("\r\n随机电台歌曲列表为空，暂时无法随机播放\r\n");
       return;
     case RadioPlaylist::Next::Kind::kSong:
       break;
@@ -84,7 +78,7 @@ void ServerEngine::PlayNextRadioSong() {
   const StartsInFlight::Ticket ticket = BeginStart(std::nullopt);
   starts_.RunBlocking(
       ticket,
-      [radio = deps_.radio, id](std::stop_token stop) {
+      [radio = &parts_.radio_service, id](std::stop_token stop) {
         return LookUpRadioStart(*radio, id, stop);
       },
       [this, ticket](RadioStartDetails details) {
@@ -95,26 +89,25 @@ void ServerEngine::PlayNextRadioSong() {
             });
       });
 
-  if (radio_.Advance()) FetchRadioList();  // the end of the list: ask for it again
+  if (parts_.radio.Advance()) FetchRadioList();  // the end of the list: ask for it again
 }
 
 // As for a queued song: the announcement is asked for first, then "系统随机" goes out.
-void ServerEngine::FinishRadioStart(const RadioSong& song, const std::string& picture_url,
-                                    std::string lyrics, StreamHandle stream) {
+void Playback::FinishRadioStart(const RadioSong& song, const std::string& picture_url,
+                                std::string lyrics, StreamHandle stream) {
   current_stream_ = stream;
   if (stream != 0) {
-    playing_song_ = SavedPlayingSong{
-        QueuedSong{0, std::string(msg::kRadioRequester), song.title, song.artist, song.song_url,
-                   picture_url, lyrics},
-        true, 0};
+    playing_song_ = SavedPlayingSong{QueuedSong{0, std::string(msg::kRadioRequester), song.title,
+                                                song.artist, song.song_url, picture_url, lyrics},
+                                     true, 0};
   }
-  deps_.player->Play(current_stream_, false);
-  progress_.SetLyrics(std::move(lyrics));
+  parts_.player.Play(current_stream_, false);
+  parts_.progress.SetLyrics(std::move(lyrics));
 
-  if (controls_.voice_enabled) {
-    deps_.speaker->Speak("即将播放的歌曲来自系统随机点播的" + song.title, controls_.voice);
+  if (parts_.controls.voice_enabled) {
+    parts_.speaker.Speak("即将播放的歌曲来自系统随机点播的" + song.title, parts_.controls.voice);
   }
-  Broadcast(msg::BuildRadioSong(song.title, song.artist, picture_url));
+  parts_.broadcaster.Broadcast(msg::BuildRadioSong(song.title, song.artist, picture_url));
 
   SetBanner("当前播放的歌曲来自系统随机点播的《" + song.title + "》");
   now_playing_.cover_url = picture_url;
@@ -122,7 +115,7 @@ void ServerEngine::FinishRadioStart(const RadioSong& song, const std::string& pi
   now_playing_.requester = msg::kRadioRequester;
   now_playing_.song_text = song.title + " - " + song.artist;
   now_playing_.group_caption = "正在随机播放";
-  NotifyNowPlaying();
+  parts_.events.NowPlayingChanged();
 }
 
 }  // namespace quilla::server
