@@ -19,8 +19,8 @@
 #include "server/core/server_engine.h"
 #include "server/runtime/server_runtime.h"
 #include "server/core/progress_text.h"
-#include "server/fakes/fake_audio_player.h"
-#include "server/fakes/fake_services.h"
+#include "support/server_fakes/fake_audio_player.h"
+#include "support/server_fakes/fake_services.h"
 
 namespace quilla::bench {
 namespace {

@@ -19,8 +19,8 @@
 #include "server/runtime/server_runtime.h"
 #include "server/window/library_panel.h"
 #include "server/window/main_window.h"
-#include "server/fakes/fake_audio_player.h"
-#include "server/fakes/fake_services.h"
+#include "support/server_fakes/fake_audio_player.h"
+#include "support/server_fakes/fake_services.h"
 #include "support/qt_test_support.h"
 #include "support/local_http_server.h"
 
