@@ -1,12 +1,14 @@
 # The server's broadcast paths over loopback, against plain Asio baselines.
 if(QUILLA_BUILD_TESTS)
   add_executable(server_benchmarks ${CMAKE_CURRENT_LIST_DIR}/server/server_benchmarks.cpp)
-  target_link_libraries(server_benchmarks PRIVATE quilla_server_runtime benchmark::benchmark)
+  target_link_libraries(server_benchmarks PRIVATE quilla_server_runtime_fakes
+    benchmark::benchmark)
   target_include_directories(server_benchmarks PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
 
   # 1,000 listeners joining with 30 songs queued, against a plain Asio server.
   add_executable(server_join_storm_bench ${CMAKE_CURRENT_LIST_DIR}/server/join_storm_bench.cpp)
-  target_link_libraries(server_join_storm_bench PRIVATE quilla_server_runtime benchmark::benchmark)
+  target_link_libraries(server_join_storm_bench PRIVATE quilla_server_runtime_fakes
+    benchmark::benchmark)
   target_include_directories(server_join_storm_bench PRIVATE
     ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
 

@@ -21,8 +21,7 @@
 #include "protocol/server_transport.h"
 #include "server/core/server_engine.h"
 #include "server/runtime/server_runtime.h"
-#include "server/fakes/fake_audio_player.h"
-#include "server/fakes/fake_services.h"
+#include "support/server_fakes/runtime_with_fakes.h"
 
 namespace quilla::bench {
 namespace {
@@ -65,14 +64,8 @@ std::string ClientWire(protocol::TagCounter& tags, const std::string& block) {
 
 void BM_JoinStorm(benchmark::State& state) {
   RaiseFileLimit();
-  server::testing::FakeAudioPlayer player;
-  server::testing::FakeSpeaker speaker;
-  server::testing::FakeRadioService radio;
-  server::RuntimeStandIns stand_ins;
-  stand_ins.player = &player;
-  stand_ins.speaker = &speaker;
-  stand_ins.radio = &radio;
-  server::ServerRuntime runtime({}, stand_ins);
+  server::testing::RuntimeWithFakes with_fakes;
+  server::ServerRuntime& runtime = with_fakes.runtime;
   runtime.SetTickFilter([](server::TimerId) { return false; });  // no song starts
   server::EngineHost& host = runtime.host();
   server::ServerEngine& engine = runtime.engine();

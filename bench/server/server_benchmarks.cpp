@@ -19,8 +19,9 @@
 #include "server/core/server_engine.h"
 #include "server/runtime/server_runtime.h"
 #include "server/core/progress_text.h"
-#include "server/fakes/fake_audio_player.h"
-#include "server/fakes/fake_services.h"
+#include "support/server_fakes/fake_audio_player.h"
+#include "support/server_fakes/fake_services.h"
+#include "support/server_fakes/runtime_with_fakes.h"
 
 namespace quilla::bench {
 namespace {
@@ -183,14 +184,8 @@ void ReportLatencies(benchmark::State& state, std::vector<double> micros) {
 
 void BM_RequestToEveryPeer(benchmark::State& state) {
   RaiseFileLimit();
-  FakeAudioPlayer player;
-  FakeSpeaker speaker;
-  FakeRadioService radio;
-  server::RuntimeStandIns stand_ins;
-  stand_ins.player = &player;
-  stand_ins.speaker = &speaker;
-  stand_ins.radio = &radio;
-  server::ServerRuntime runtime({}, stand_ins);
+  server::testing::RuntimeWithFakes with_fakes;
+  server::ServerRuntime& runtime = with_fakes.runtime;
   runtime.SetTickFilter([](server::TimerId) { return false; });  // no song starts
   server::EngineHost& host = runtime.host();
   server::ServerEngine& engine = runtime.engine();

@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <system_error>
 
 #include "support/free_port.h"
 #include "support/gate.h"
@@ -35,8 +36,11 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
 // Every file below `root`, as paths relative to it.
 std::set<std::string> FilesBelow(const fs::path& root) {
   std::set<std::string> files;
+  // The downloader's worker may remove a temporary file while this lists the folder: no
+  // step here may touch a listed path again (fs::relative would, and throw).
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), root).string());
+    std::error_code gone;
+    if (entry.is_regular_file(gone)) files.insert(entry.path().lexically_relative(root).string());
   }
   return files;
 }

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "support/free_port.h"
 #include "support/local_http_server.h"
 #include "support/wait_until.h"
 
@@ -32,9 +31,6 @@ inline std::string ReadFixture(const std::string& name) {
 }
 
 using quilla::testing::WaitUntil;
-
-// A loopback port on which nothing listens.
-inline int ClosedLoopbackPort() { return quilla::testing::FreeLoopbackPort(); }
 
 // Routes: "/<fixture file>" (audio/mpeg or audio/wav), "/page.html" (an HTML page),
 // "/hang" (headers never come until the server goes), "/held/<fixture>" (a slow host: the

@@ -20,6 +20,7 @@
 
 #include "server/audio/audio_test_support.h"
 #include "server/core/progress_text.h"
+#include "support/free_port.h"
 
 // glibc keeps the search path of a locale loaded through LOCPATH for the life of the
 // process; the leak checker of the sanitizer build must not count it.
@@ -32,7 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::AudioFileServer;
-using testing::ClosedLoopbackPort;
+using quilla::testing::FreeLoopbackPort;
 using testing::FixturePath;
 using testing::ReadFixture;
 using testing::WaitUntil;
@@ -276,7 +277,7 @@ TEST_F(MpvAudioPlayerTest, SetPositionMovesWithoutChangingThePlayState) {
 }
 
 TEST_F(MpvAudioPlayerTest, SourcesThatCannotBeOpenedGiveHandleZero) {
-  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/a.mp3";
+  const std::string closed = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/a.mp3";
   const struct {
     const char* name;
     std::string file_path;
@@ -360,7 +361,7 @@ TEST_F(MpvAudioPlayerTest, ReplacedStreamsAreReleased) {
 TEST_F(MpvAudioPlayerTest, ExistingFileComesFirstThenMemoryThenUrl) {
   const std::string wav = FixturePath("tone_3s.wav").string();
   const std::string long_mp3 = ReadFixture("tone_10s.mp3");
-  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/a.mp3";
+  const std::string closed = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/a.mp3";
 
   // An existing file wins over everything else.
   StreamHandle handle = player_.CreateStream(wav, long_mp3, closed);

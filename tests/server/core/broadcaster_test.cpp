@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "server/fakes/fake_services.h"
+#include "support/server_fakes/fake_services.h"
 
 namespace quilla::server::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "client/core/client_session.h"
-#include "server/fakes/engine_fixture.h"
+#include "support/server_fakes/engine_fixture.h"
 
 namespace quilla::server::testing {
 namespace {

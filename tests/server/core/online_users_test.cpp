@@ -7,7 +7,7 @@
 
 #include "protocol/fields.h"
 #include "settings/ini_file.h"
-#include "server/fakes/engine_fixture.h"
+#include "support/server_fakes/engine_fixture.h"
 
 namespace quilla::server::testing {
 namespace {

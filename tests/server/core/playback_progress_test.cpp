@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "server/fakes/engine_fixture.h"
+#include "support/server_fakes/engine_fixture.h"
 
 namespace quilla::server::testing {
 namespace {

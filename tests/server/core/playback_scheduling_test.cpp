@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "server/fakes/engine_fixture.h"
+#include "support/server_fakes/engine_fixture.h"
 
 namespace quilla::server::testing {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "server/fakes/engine_fixture.h"
+#include "support/server_fakes/engine_fixture.h"
 
 namespace quilla::server::testing {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "server/core/online_users.h"
-#include "server/fakes/fake_audio_player.h"
-#include "server/fakes/fake_services.h"
+#include "support/server_fakes/fake_audio_player.h"
+#include "support/server_fakes/fake_services.h"
 
 namespace quilla::server::testing {
 namespace {

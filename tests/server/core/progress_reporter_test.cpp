@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "server/fakes/fake_audio_player.h"
-#include "server/fakes/fake_services.h"
+#include "support/server_fakes/fake_audio_player.h"
+#include "support/server_fakes/fake_services.h"
 
 namespace quilla::server::testing {
 namespace {

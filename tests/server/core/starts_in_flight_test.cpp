@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "server/fakes/fake_audio_player.h"
-#include "server/fakes/fake_services.h"
+#include "support/server_fakes/fake_audio_player.h"
+#include "support/server_fakes/fake_services.h"
 
 namespace quilla::server::testing {
 namespace {

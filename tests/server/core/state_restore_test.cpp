@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "server/core/server_state.h"
-#include "server/fakes/engine_fixture.h"
+#include "support/server_fakes/engine_fixture.h"
 #include "settings/ini_file.h"
 #include "support/temp_dir.h"
 

@@ -39,8 +39,7 @@
 #include "server/runtime/server_runtime.h"
 #include "server/window/main_window.h"
 #include "server/window/voice_window.h"
-#include "server/fakes/fake_audio_player.h"
-#include "server/fakes/fake_services.h"
+#include "support/server_fakes/runtime_with_fakes.h"
 #include "server/radio/web_radio_service.h"
 #include "server/window/test_png.h"
 #include "settings/ini_file.h"
@@ -133,11 +132,9 @@ class MainWindowTest : public ::testing::Test {
     settings.sys_ini = sys_ini_;
     settings.lan_ip = "192.168.1.20";
     RuntimeStandIns stand_ins;
-    stand_ins.player = &player_;
-    stand_ins.speaker = &speaker_;
-    stand_ins.radio =
-        slow_radio_ ? static_cast<RadioService*>(&*slow_radio_->service) : &radio_;
-    runtime_ = std::make_unique<ServerRuntime>(settings, stand_ins);
+    if (slow_radio_) stand_ins.radio = &*slow_radio_->service;
+    with_fakes_ = std::make_unique<RuntimeWithFakes>(settings, stand_ins);
+    runtime_ = &with_fakes_->runtime;
     engine_ = &runtime_->engine();
     runtime_->SetTickFilter([this](TimerId) { return ticks_enabled_.load(); });
     window_ = std::make_unique<MainWindow>(runtime_->host(), *engine_, sys_ini_);
@@ -211,18 +208,16 @@ class MainWindowTest : public ::testing::Test {
   }
 
   std::vector<std::string> PlayerCalls() {
-    return OnEngine([this] { return player_.calls; });
+    return OnEngine([this] { return with_fakes_->player.calls; });
   }
 
   quilla::testing::TempDir temp_{"quilla_window_test_"};
   const std::filesystem::path dir_ = temp_.path();
   std::filesystem::path sys_ini_;
   std::unique_ptr<SlowRadio> slow_radio_;  // set before Compose to use it; outlives the host
-  FakeAudioPlayer player_;
-  FakeSpeaker speaker_;
-  FakeRadioService radio_;
   std::atomic<bool> ticks_enabled_{false};
-  std::unique_ptr<ServerRuntime> runtime_;
+  std::unique_ptr<RuntimeWithFakes> with_fakes_;  // player and speaker: the recording fakes
+  ServerRuntime* runtime_ = nullptr;               // with_fakes_->runtime once composed
   ServerEngine* engine_ = nullptr;
   std::unique_ptr<MainWindow> window_;
 };
@@ -633,8 +628,8 @@ TEST_F(MainWindowTest, VoiceWindowSendsOnlyWhileTheSwitchIsOn) {
   text->setPlainText("大家好");
   Click(send);
   ASSERT_TRUE(
-      ProcessEventsUntil([&] { return !OnEngine([this] { return speaker_.spoken; }).empty(); }));
-  EXPECT_EQ(OnEngine([this] { return speaker_.spoken; }),
+      ProcessEventsUntil([&] { return !OnEngine([this] { return with_fakes_->speaker.spoken; }).empty(); }));
+  EXPECT_EQ(OnEngine([this] { return with_fakes_->speaker.spoken; }),
             (std::vector<std::pair<std::string, int>>{{"大家好", 3}}));
   EXPECT_TRUE(voice->isVisible());  // the window stays open
 

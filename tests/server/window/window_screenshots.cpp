@@ -19,8 +19,8 @@
 #include "server/runtime/server_runtime.h"
 #include "server/window/library_panel.h"
 #include "server/window/main_window.h"
-#include "server/fakes/fake_audio_player.h"
-#include "server/fakes/fake_services.h"
+#include "support/server_fakes/fake_services.h"
+#include "support/server_fakes/runtime_with_fakes.h"
 #include "support/qt_test_support.h"
 #include "support/local_http_server.h"
 
@@ -71,21 +71,16 @@ int main(int argc, char** argv) {
 
   FakeListener listener;
   RecordingOutbox outbox;
-  FakeAudioPlayer player;
-  FakeSpeaker speaker;
-  FakeRadioService radio;
   const std::filesystem::path sys_ini = std::filesystem::path(out_dir.toStdString()) / "sys.ini";
   RuntimeSettings settings;
   settings.port = 800;
   settings.sys_ini = sys_ini;
   settings.lan_ip = "192.168.1.20";
-  RuntimeStandIns stand_ins;
-  stand_ins.player = &player;
-  stand_ins.speaker = &speaker;
-  stand_ins.radio = &radio;
+  RuntimeStandIns stand_ins;  // the rest: the recording fakes
   stand_ins.listener = &listener;
   stand_ins.outbox = &outbox;
-  ServerRuntime runtime(settings, stand_ins);
+  RuntimeWithFakes with_fakes(settings, stand_ins);
+  ServerRuntime& runtime = with_fakes.runtime;
   // No tick reaches the engine: the picture stays as set up below.
   runtime.SetTickFilter([](TimerId) { return false; });
   EngineHost& host = runtime.host();
@@ -132,8 +127,8 @@ int main(int argc, char** argv) {
   });
   // The song's stream opens as an event of its own; then it stands at 01:16.
   host.PostAndWait([&] {
-    player.stream(engine.current_stream()).position = 76 * kBytesPerSecond + 40000;
-    player.stream(engine.current_stream()).length = 269 * kBytesPerSecond;
+    with_fakes.player.stream(engine.current_stream()).position = 76 * kBytesPerSecond + 40000;
+    with_fakes.player.stream(engine.current_stream()).length = 269 * kBytesPerSecond;
     engine.ProgressTick(ProgressMode::kRequest);
   });
   window.show();

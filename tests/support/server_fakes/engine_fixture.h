@@ -14,8 +14,8 @@
 
 #include "protocol/messages.h"
 #include "server/core/server_engine.h"
-#include "server/fakes/fake_audio_player.h"
-#include "server/fakes/fake_services.h"
+#include "support/server_fakes/fake_audio_player.h"
+#include "support/server_fakes/fake_services.h"
 
 namespace quilla::server::testing {
 
