@@ -8,7 +8,6 @@
 // (0 when the others hear nothing of a join).
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <string>
@@ -29,12 +28,6 @@ namespace {
 constexpr int kListeners = 1000;
 constexpr int kQueued = 30;
 
-void RaiseFileLimit() {
-  rlimit limit{};
-  getrlimit(RLIMIT_NOFILE, &limit);
-  limit.rlim_cur = limit.rlim_max;
-  setrlimit(RLIMIT_NOFILE, &limit);
-}
 
 std::string SongTitle(int i) { return "排队的第" + std::to_string(i) + "首歌"; }
 
@@ -66,17 +59,10 @@ void BM_JoinStorm(benchmark::State& state) {
   RaiseFileLimit();
   server::testing::RuntimeWithFakes with_fakes;
   server::ServerRuntime& runtime = with_fakes.runtime;
-  runtime.SetTickFilter([](server::TimerId) { return false; });  // no song starts
   server::EngineHost& host = runtime.host();
   server::ServerEngine& engine = runtime.engine();
-  runtime.Start();
-  bool started = false;
-  host.PostAndWait([&] {
-    engine.StartServer();
-    engine.SetIntervalText("0");
-    started = engine.controls().running;
-  });
-  if (!started) return state.SkipWithError("no listener");
+  if (!with_fakes.StartServingWithoutSongs()) return state.SkipWithError("no listener");
+  host.PostAndWait([&] { engine.SetIntervalText("0"); });
   const int port = runtime.transport()->port();
 
   // One listener online before the storm queues the songs.

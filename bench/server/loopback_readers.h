@@ -4,6 +4,7 @@
 // has reached every client.
 
 #include <asio.hpp>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +17,14 @@
 #include "protocol/message_frame.h"
 
 namespace quilla::bench {
+
+// A thousand readers need more descriptors than the usual soft limit of 1,024.
+inline void RaiseFileLimit() {
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 class LoopbackReaders {
  public:

@@ -5,7 +5,6 @@
 //   plain Asio ping-pong of the same message sizes.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -34,12 +33,6 @@ using server::testing::FakeSpeaker;
 using server::testing::ManualDeferrer;
 using server::testing::ManualWork;
 
-void RaiseFileLimit() {
-  rlimit limit{};
-  getrlimit(RLIMIT_NOFILE, &limit);
-  limit.rlim_cur = limit.rlim_max;
-  setrlimit(RLIMIT_NOFILE, &limit);
-}
 
 // Sends straight through the transport once the users have joined; silent before, so the
 // joins' state messages do not flood the benchmark's setup.
@@ -186,16 +179,9 @@ void BM_RequestToEveryPeer(benchmark::State& state) {
   RaiseFileLimit();
   server::testing::RuntimeWithFakes with_fakes;
   server::ServerRuntime& runtime = with_fakes.runtime;
-  runtime.SetTickFilter([](server::TimerId) { return false; });  // no song starts
   server::EngineHost& host = runtime.host();
   server::ServerEngine& engine = runtime.engine();
-  runtime.Start();
-  bool started = false;
-  host.PostAndWait([&] {
-    engine.StartServer();
-    started = engine.controls().running;
-  });
-  if (!started) return state.SkipWithError("no listener");
+  if (!with_fakes.StartServingWithoutSongs()) return state.SkipWithError("no listener");
   const protocol::ServerTransport& transport = *runtime.transport();
 
   auto client_tags = protocol::TagCounter::ForClient();

@@ -20,15 +20,9 @@
 #include "client/core/toolkit_arguments.h"
 #include "client/ui/platform_choice.h"
 #include "quilla/version.h"
+#include "settings/config_dir.h"
 
 namespace {
-
-std::filesystem::path ProgramDir(const char* argv0) {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) exe = std::filesystem::absolute(argv0, ec);
-  return exe.parent_path();
-}
 
 // What --help prints below the usage line: one line per option.
 constexpr const char* kClientOptionHelp =
@@ -63,7 +57,7 @@ int main(int argc, char** argv) {
   std::string error;
   const auto options = ParseClientOptions(
       WithoutToolkitArguments(std::vector<std::string>(argv + 1, argv + argc)),
-      ProgramDir(argv[0]), &error);
+      quilla::settings::ProgramDir(argv[0]), &error);
   if (!options) {
     std::fprintf(stderr, "%s\n%s\n", error.c_str(), kClientUsage);
     return 2;

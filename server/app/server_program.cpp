@@ -15,16 +15,10 @@
 #include "server/app/library_console.h"
 #include "server/app/log_file.h"
 #include "server/app/quit_signals.h"
+#include "settings/config_dir.h"
 
 namespace quilla::server {
 namespace {
-
-std::filesystem::path ProgramDir(const char* argv0) {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) exe = std::filesystem::absolute(argv0, ec);
-  return exe.parent_path();
-}
 
 // kServerUsage names the window program; the other program prints its own name.
 std::string UsageOf(std::string_view program) {
@@ -81,7 +75,7 @@ std::optional<ServerOptions> ReadCommandLine(int argc, char** argv, std::string_
                                              std::string_view version, int* exit_code) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
-  auto options = ParseServerOptions(args, ProgramDir(argv[0]), &error);
+  auto options = ParseServerOptions(args, settings::ProgramDir(argv[0]), &error);
   *exit_code = 0;
   if (!options) {
     std::fprintf(stderr, "%s\n%s\n", error.c_str(), UsageOf(program).c_str());

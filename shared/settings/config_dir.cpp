@@ -6,6 +6,13 @@
 
 namespace quilla::settings {
 
+std::filesystem::path ProgramDir(const char* argv0) {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = std::filesystem::absolute(argv0, ec);
+  return exe.parent_path();
+}
+
 bool IsInstalledProgramDir(const std::filesystem::path& program_dir) {
   // "/usr/bin/" names the same folder as "/usr/bin".
   const std::filesystem::path normal = program_dir.lexically_normal();

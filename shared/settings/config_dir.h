@@ -5,6 +5,10 @@
 
 namespace quilla::settings {
 
+// The folder of the running executable (/proc/self/exe), or of `argv0` made absolute when
+// that link cannot be read.
+std::filesystem::path ProgramDir(const char* argv0);
+
 // True when `program_dir` is an installed program's folder: a folder named "bin"
 // (/usr/bin, /usr/local/bin, ~/.local/bin, <prefix>/bin), the layout the packages and
 // `cmake --install` give. Such a folder belongs to the package manager or the installer,

@@ -9,6 +9,7 @@
 
 #include <utility>
 
+#include "server/core/server_engine.h"
 #include "server/runtime/server_runtime.h"
 #include "support/server_fakes/fake_audio_player.h"
 #include "support/server_fakes/fake_services.h"
@@ -19,6 +20,20 @@ class RuntimeWithFakes {
  public:
   explicit RuntimeWithFakes(RuntimeSettings settings = {}, RuntimeStandIns stand_ins = {})
       : runtime(std::move(settings), WithFakes(std::move(stand_ins))) {}
+
+  // Starts the runtime with every scheduler tick filtered out (no song ever starts) and
+  // presses "启动服务端"; true once the server listens.
+  bool StartServingWithoutSongs() {
+    runtime.SetTickFilter([](TimerId) { return false; });
+    runtime.Start();
+    bool started = false;
+    ServerEngine& engine = runtime.engine();
+    runtime.host().PostAndWait([&] {
+      engine.StartServer();
+      started = engine.controls().running;
+    });
+    return started;
+  }
 
   FakeAudioPlayer player;
   FakeSpeaker speaker;
