@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "server/core/engine_types.h"
+
 namespace quilla::server {
 
 // Engine thread. Neither call waits for the network or a peer: they bind, listen and close
@@ -15,6 +17,9 @@ class Listener {
   // Closes the listener and every connection; no event of the closed connections reaches
   // the engine afterwards.
   virtual void Stop() = 0;
+  // Closes one connection from the server's side, whatever its peer does; its close then
+  // reaches the engine as any other. Nothing happens when it is closed already.
+  virtual void Close(ClientHandle handle) = 0;
 };
 
 }  // namespace quilla::server

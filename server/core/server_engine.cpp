@@ -122,7 +122,7 @@ void ServerEngine::Shutdown() {
 
 // --- Transport events ----------------------------------------------------------------
 
-void ServerEngine::OnConnected(ClientHandle) {}
+void ServerEngine::OnConnected(ClientHandle, std::string) {}
 
 void ServerEngine::OnClosed(ClientHandle handle) {
   if (const auto user = users_.Remove(handle)) {

@@ -101,7 +101,8 @@ class ServerEngine : private ClientRequests, private PlaybackEvents {
   void Shutdown();
 
   // --- Transport events (the PacketHandler) -------------------------------------------
-  void OnConnected(ClientHandle handle);
+  // `remote_address` is where the connection comes from ("" when unknown).
+  void OnConnected(ClientHandle handle, std::string remote_address = {});
   void OnClosed(ClientHandle handle);
   void OnData(ClientHandle handle, std::string_view block);
 

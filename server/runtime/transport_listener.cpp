@@ -16,7 +16,7 @@ bool TransportListener::Start(int port, std::string* error_text) {
           if (session != session_ || engine_ == nullptr) return;
           switch (event.kind) {
             case protocol::ServerEvent::Kind::kConnected:
-              engine_->OnConnected(event.handle);
+              engine_->OnConnected(event.handle, event.remote_address);
               break;
             case protocol::ServerEvent::Kind::kClosed:
               engine_->OnClosed(event.handle);
@@ -34,6 +34,8 @@ void TransportListener::Stop() {
   ++session_;
   transport_.Stop();
 }
+
+void TransportListener::Close(ClientHandle handle) { transport_.Close(handle); }
 
 bool TransportListener::Send(ClientHandle handle, std::string block) {
   return transport_.Send(handle, std::move(block));

@@ -24,6 +24,7 @@ class TransportListener final : public Listener, public Outbox {
   // Engine thread.
   bool Start(int port, std::string* error_text) override;
   void Stop() override;
+  void Close(ClientHandle handle) override;
   // Any thread.
   bool Send(ClientHandle handle, std::string block) override;
   // Engine thread.

@@ -71,6 +71,10 @@ void Connection::CheckTimers(Clock::time_point now) {
   }
 }
 
+void Connection::Close() {
+  asio::post(strand_, [self = shared_from_this()] { self->Shutdown(); });
+}
+
 void Connection::CloseNow() {
   silenced_ = true;
   {

@@ -64,6 +64,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Closes the connection when a timeout has passed; thread-safe and cheap.
   void CheckTimers(std::chrono::steady_clock::time_point now);
 
+  // Closes the connection (on_closed follows on the strand); thread-safe, returns at once.
+  void Close();
+
   // No callback of this connection runs after the one in progress (if any) returns.
   void Silence() { silenced_ = true; }
 

@@ -61,6 +61,7 @@ struct ServerTransport::Impl {
   bool Start(int port, Handler h, std::string* error_text);
   void Stop();
   bool Send(ClientHandle handle, std::string_view body);
+  bool Close(ClientHandle handle);
   void StartBatched();
 
   void Accept();
@@ -159,6 +160,9 @@ void ServerTransport::Impl::OnAccepted(const asio::error_code& ec, asio::ip::tcp
   if (handle) {
     asio::error_code ignored;
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    asio::error_code address_error;
+    const auto remote = socket.remote_endpoint(address_error);
+    std::string remote_address = address_error ? std::string() : remote.address().to_string();
     auto connection = std::make_shared<detail::Connection>(
         std::move(socket), TagCounter::ForServer(), limits);
     {
@@ -170,7 +174,7 @@ void ServerTransport::Impl::OnAccepted(const asio::error_code& ec, asio::ip::tcp
     callbacks.on_body = [this, h](Body&& body) {
       // Frames tagged "0001" are not for the server.
       if (body.tag != kServerDiscardTag) {
-        Deliver({ServerEvent::Kind::kDataArrived, h, std::move(body.data)});
+        Deliver({ServerEvent::Kind::kDataArrived, h, std::move(body.data), {}});
       }
       return true;
     };
@@ -179,10 +183,11 @@ void ServerTransport::Impl::OnAccepted(const asio::error_code& ec, asio::ip::tcp
         std::unique_lock lock(connections_mutex);
         connections.erase(h);
       }
-      Deliver({ServerEvent::Kind::kClosed, h, {}});
+      Deliver({ServerEvent::Kind::kClosed, h, {}, {}});
     };
-    connection->Start(std::move(callbacks),
-                      [this, h] { Deliver({ServerEvent::Kind::kConnected, h, {}}); });
+    connection->Start(std::move(callbacks), [this, h, remote_address = std::move(remote_address)] {
+      Deliver({ServerEvent::Kind::kConnected, h, {}, remote_address});
+    });
   }
   // else: every handle of this run is used up; the socket closes as it goes out of scope.
   Accept();
@@ -231,6 +236,14 @@ bool ServerTransport::Impl::Send(ClientHandle handle, std::string_view body) {
   return queued;
 }
 
+bool ServerTransport::Impl::Close(ClientHandle handle) {
+  std::shared_lock lock(connections_mutex);
+  auto it = connections.find(handle);
+  if (it == connections.end()) return false;
+  it->second->Close();
+  return true;
+}
+
 void ServerTransport::Impl::StartBatched() {
   // Only connections still in the table: after a Stop their io_context may be gone.
   std::shared_lock lock(connections_mutex);
@@ -265,6 +278,7 @@ void ServerTransport::Stop() { impl_->Stop(); }
 bool ServerTransport::Send(ClientHandle handle, std::string body) {
   return impl_->Send(handle, body);
 }
+bool ServerTransport::Close(ClientHandle handle) { return impl_->Close(handle); }
 bool ServerTransport::IsStarted() const { return impl_->started; }
 int ServerTransport::port() const { return impl_->bound_port; }
 std::size_t ServerTransport::connection_count() const {

@@ -21,6 +21,9 @@ struct ServerEvent {
   enum class Kind { kConnected = 0, kClosed = 1, kDataArrived = 2 } kind;
   ClientHandle handle;
   std::string data;  // one complete message body (a CompressedBlock); kDataArrived only
+  // Where the connection comes from, as text ("127.0.0.2", "::1"); kConnected only, empty
+  // when the socket could not tell.
+  std::string remote_address;
 };
 
 struct ServerTransportOptions {
@@ -74,6 +77,12 @@ class ServerTransport {
   // confirmation: a connection whose peer stops reading is closed when its unsent bytes
   // pass max_unsent_bytes, and a Send that finds it so returns false.
   bool Send(ClientHandle handle, std::string body);
+
+  // Closes the connection `handle` from the server's side, whatever its peer does: messages
+  // not yet written are dropped, and the handler gets its kClosed as for any other close.
+  // Thread-safe, any thread, also from the handler; returns at once. False when no open
+  // connection has that handle.
+  bool Close(ClientHandle handle);
 
   // Groups the Sends that this thread makes while the batch lives: their messages queue as
   // usual, but the connections start writing only when the batch ends, so the messages

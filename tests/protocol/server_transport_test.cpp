@@ -69,6 +69,34 @@ TEST(ServerTransportTest, StartRefusals) {
   EXPECT_EQ(a.port(), 0);
 }
 
+TEST(ServerTransportTest, ReportsRemoteAddressAndClosesFromItsSide) {
+  Recorder<ServerEvent> events;
+  ServerTransport server(Loopback());
+  ASSERT_TRUE(server.Start(0, events.Handler()));
+  RawPeer near(server.port(), "127.0.0.1");
+  RawPeer far(server.port(), "127.0.0.2");
+  ASSERT_TRUE(events.WaitForCount(2));
+  std::map<std::string, ClientHandle> by_address;
+  for (const auto& e : events.Snapshot()) {
+    ASSERT_EQ(e.kind, Kind::kConnected);
+    by_address[e.remote_address] = e.handle;
+  }
+  ASSERT_EQ(by_address.size(), 2u);
+  ASSERT_EQ(by_address.count("127.0.0.2"), 1u);
+
+  // The server closes one connection; its peer sees the close, the handler gets kClosed,
+  // and the other connection stays open.
+  EXPECT_TRUE(server.Close(by_address["127.0.0.2"]));
+  EXPECT_TRUE(far.WaitForClose());
+  ASSERT_TRUE(events.WaitForCount(3));
+  const ServerEvent closed = events.Snapshot()[2];
+  EXPECT_EQ(closed.kind, Kind::kClosed);
+  EXPECT_EQ(closed.handle, by_address["127.0.0.2"]);
+  EXPECT_FALSE(server.Close(by_address["127.0.0.2"]));  // gone already
+  EXPECT_TRUE(server.Send(by_address["127.0.0.1"], "still here"));
+  EXPECT_EQ(near.ReadBodies(1).size(), 1u);
+}
+
 TEST(ServerTransportTest, ManyClientsEachInOrder) {
   constexpr int kClients = 40;
   constexpr int kMessages = 50;

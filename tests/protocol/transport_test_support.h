@@ -58,6 +58,12 @@ class RawPeer {
   explicit RawPeer(int port) : socket_(io_) {
     socket_.connect({asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)});
   }
+  // Connects from the local address `from` (any of 127.0.0.0/8 on loopback).
+  RawPeer(int port, const std::string& from) : socket_(io_) {
+    socket_.open(asio::ip::tcp::v4());
+    socket_.bind({asio::ip::make_address_v4(from), 0});
+    socket_.connect({asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)});
+  }
   explicit RawPeer(asio::ip::tcp::socket&& accepted) : socket_(std::move(accepted)) {}
 
   void Write(std::string_view bytes) { asio::write(socket_, asio::buffer(bytes)); }

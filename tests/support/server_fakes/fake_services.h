@@ -78,10 +78,12 @@ class FakeListener final : public Listener {
     return true;
   }
   void Stop() override { ++stops; }
+  void Close(ClientHandle handle) override { closed.push_back(handle); }
   int starts = 0;
   int stops = 0;
   int last_port = -1;
   std::string fail_reason;
+  std::vector<ClientHandle> closed;  // by Close, in order
 };
 
 class FakeSpeaker final : public Speaker {
