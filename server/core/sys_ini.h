@@ -23,6 +23,18 @@ inline constexpr std::string_view kLibraryPort = "Port";
 inline constexpr std::string_view kLibraryFolder = "Folder";
 inline constexpr std::string_view kLibraryHost = "Host";
 
+// [Limits]: what one peer may send and cost (see peer_limits.h for each default and why).
+inline constexpr std::string_view kLimits = "Limits";
+inline constexpr std::string_view kLimitName = "Name";        // characters of a user's name
+inline constexpr std::string_view kLimitTitle = "Title";      // characters of a title or singer
+inline constexpr std::string_view kLimitAddress = "Address";  // bytes of a song or cover address
+inline constexpr std::string_view kLimitLyrics = "Lyrics";    // bytes of a request's lyrics
+inline constexpr std::string_view kLimitVoice = "Voice";      // characters of a voice text
+inline constexpr std::string_view kLimitQueue = "Queue";      // rows of the request queue
+inline constexpr std::string_view kLimitVoiceSeconds = "VoiceSeconds";  // between two voice texts
+inline constexpr std::string_view kLimitJoinSeconds = "JoinSeconds";    // to join after connecting
+inline constexpr std::string_view kLimitKickMilliseconds = "KickMilliseconds";  // "卸载" to close
+
 // [Services]: where the outside web services live (bases without a trailing "/").
 inline constexpr std::string_view kServices = "Services";
 inline constexpr std::string_view kRadio = "Radio";
