@@ -29,7 +29,7 @@ class PeerRulesTest : public EngineFixture {
     engine->OnConnected(handle, address);
     engine->OnData(handle, msg::BuildUserJoin(name, address));
   }
-  msg::SongRequest Song(const std::string& title) {
+  static msg::SongRequest Song(const std::string& title) {
     return {"Payload Name", title, "Singer", "http://song/" + title, "http://cover/" + title,
             "[00:01.00]la"};
   }
@@ -53,7 +53,7 @@ class PeerRulesTest : public EngineFixture {
 TEST_F(PeerRulesTest, RefusedRequestsAreAnsweredToTheSenderAloneAndChangeNothing) {
   struct Case {
     std::string what;
-    std::function<void(ClientHandle)> before;  // the case's own setup; null: join
+    std::function<void(ClientHandle)> before;  // sets up the case's own connection
     msg::SongRequest request;
     std::string why;
   };
@@ -130,7 +130,9 @@ TEST_F(PeerRulesTest, AnAcceptedRequestIsQueuedUnderTheJoinedName) {
   JoinFrom(2, "Bob", "10.0.0.2");
   msg::SongRequest r = Song("T");
   r.title = "Line\r\nForged" + std::string(256 - 12, 't');
-  r.singer = "S\x7f\tinger";
+  std::string chinese_248;  // characters, not bytes, count: 248 of them take 744 bytes
+  for (int i = 0; i < 248; ++i) chinese_248 += "歌";
+  r.singer = chinese_248 + "S\x7f\tinger";
   r.url = "HTTPS://song/" + std::string(2048 - 13, 'u');
   r.cover_url = "";
   r.lyrics = "[00:01.00]one\r\n[00:02.00]two";
@@ -143,7 +145,7 @@ TEST_F(PeerRulesTest, AnAcceptedRequestIsQueuedUnderTheJoinedName) {
   const QueuedSong& row = engine->queue()[0];
   EXPECT_EQ(row.requester, "Ann");  // not "Payload Name"
   EXPECT_EQ(row.title, "LineForged" + std::string(244, 't'));
-  EXPECT_EQ(row.singer, "Singer");
+  EXPECT_EQ(row.singer, chinese_248 + "Singer");
   EXPECT_EQ(row.lyrics, r.lyrics);  // the lyrics keep their line breaks
   EXPECT_EQ(Sent(), (std::vector<std::string>{"1 歌曲增加 " + row.title + "-Ann",
                                               "2 歌曲增加 " + row.title + "-Ann"}));
