@@ -20,6 +20,7 @@
 #include "protocol/server_transport.h"
 #include "server/core/server_engine.h"
 #include "server/runtime/server_runtime.h"
+#include "support/connection_limits_ini.h"
 #include "support/server_fakes/runtime_with_fakes.h"
 
 namespace quilla::bench {
@@ -57,7 +58,10 @@ std::string ClientWire(protocol::TagCounter& tags, const std::string& block) {
 
 void BM_JoinStorm(benchmark::State& state) {
   RaiseFileLimit();
-  server::testing::RuntimeWithFakes with_fakes;
+  quilla::testing::RaisedLimitsIni ini(kListeners + 1);  // and the listener online before
+  server::RuntimeSettings settings;
+  settings.sys_ini = ini.path();
+  server::testing::RuntimeWithFakes with_fakes(settings);
   server::ServerRuntime& runtime = with_fakes.runtime;
   server::EngineHost& host = runtime.host();
   server::ServerEngine& engine = runtime.engine();
