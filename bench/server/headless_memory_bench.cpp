@@ -4,7 +4,6 @@
 // starts it (no sound device, the outside services pointed at a closed loopback port).
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +14,8 @@
 #include "protocol/message_frame.h"
 #include "protocol/messages.h"
 #include "settings/ini_file.h"
+#include "support/connection_limits_ini.h"
+#include "support/file_limit.h"
 #include "support/free_port.h"
 #include "support/server_process.h"
 
@@ -35,10 +36,7 @@ double ResidentMiB(int pid) {
 }
 
 void BM_HeadlessMemory(benchmark::State& state) {
-  rlimit limit{};
-  getrlimit(RLIMIT_NOFILE, &limit);
-  limit.rlim_cur = limit.rlim_max;  // the child inherits it: 1000 connections need it
-  setrlimit(RLIMIT_NOFILE, &limit);
+  testing::RaiseFileLimit();  // the child inherits it: 1000 connections need it
 
   const auto dir = std::filesystem::temp_directory_path() /
                    ("quilla-headless-memory-" + std::to_string(getpid()));
@@ -48,6 +46,7 @@ void BM_HeadlessMemory(benchmark::State& state) {
     settings::WriteProfileString(ini, "Services", key, "http://127.0.0.1:9");
   }
   testing::WriteLoopbackLibrarySettings(ini);
+  testing::WriteConnectionLimits(ini, kClients);  // all of them come from 127.0.0.1
   const int port = testing::FreeLoopbackPort();
 
   for (auto _ : state) {

@@ -6,6 +6,10 @@
 // one newcomer's state (1,000 when nothing beyond the states went out), and for the real
 // server "bystander_bytes": what the listener online before the storm received during it
 // (0 when the others hear nothing of a join).
+//
+// Each runs kRepetitions times; compare the medians. The first run in the process pays the
+// process's cold start (the thousand readers' buffers and sockets faulting in fresh memory),
+// and with one run each only the benchmark registered first paid it.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +24,7 @@
 #include "protocol/server_transport.h"
 #include "server/core/server_engine.h"
 #include "server/runtime/server_runtime.h"
+#include "support/connection_limits_ini.h"
 #include "support/server_fakes/runtime_with_fakes.h"
 
 namespace quilla::bench {
@@ -27,6 +32,7 @@ namespace {
 
 constexpr int kListeners = 1000;
 constexpr int kQueued = 30;
+constexpr int kRepetitions = 5;
 
 
 std::string SongTitle(int i) { return "排队的第" + std::to_string(i) + "首歌"; }
@@ -57,7 +63,10 @@ std::string ClientWire(protocol::TagCounter& tags, const std::string& block) {
 
 void BM_JoinStorm(benchmark::State& state) {
   RaiseFileLimit();
-  server::testing::RuntimeWithFakes with_fakes;
+  quilla::testing::RaisedLimitsIni ini(kListeners + 1);  // and the listener online before
+  server::RuntimeSettings settings;
+  settings.sys_ini = ini.path();
+  server::testing::RuntimeWithFakes with_fakes(settings);
   server::ServerRuntime& runtime = with_fakes.runtime;
   server::EngineHost& host = runtime.host();
   server::ServerEngine& engine = runtime.engine();
@@ -112,7 +121,11 @@ void BM_JoinStorm(benchmark::State& state) {
   host.PostAndWait([&] { engine.StopServer(); });
   runtime.Shutdown();
 }
-BENCHMARK(BM_JoinStorm)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JoinStorm)
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The baseline: a plain Asio server accepts the same 1,000 connects one after another, reads
 // each join and writes the same state bytes back.
@@ -152,7 +165,11 @@ void BM_BareJoinStorm(benchmark::State& state) {
   state.counters["wire_bytes"] = static_cast<double>(received);
   state.counters["joins_worth"] = static_cast<double>(received) / static_cast<double>(wire.size());
 }
-BENCHMARK(BM_BareJoinStorm)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareJoinStorm)
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace quilla::bench

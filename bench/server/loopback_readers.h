@@ -4,7 +4,6 @@
 // has reached every client.
 
 #include <asio.hpp>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,16 +14,12 @@
 #include <vector>
 
 #include "protocol/message_frame.h"
+#include "support/file_limit.h"
 
 namespace quilla::bench {
 
-// A thousand readers need more descriptors than the usual soft limit of 1,024.
-inline void RaiseFileLimit() {
-  rlimit limit{};
-  getrlimit(RLIMIT_NOFILE, &limit);
-  limit.rlim_cur = limit.rlim_max;
-  setrlimit(RLIMIT_NOFILE, &limit);
-}
+// A thousand readers need more descriptors than the usual soft limit.
+using quilla::testing::RaiseFileLimit;
 
 class LoopbackReaders {
  public:

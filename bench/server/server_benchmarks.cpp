@@ -20,6 +20,7 @@
 #include "server/core/progress_text.h"
 #include "support/server_fakes/fake_audio_player.h"
 #include "support/server_fakes/fake_services.h"
+#include "support/connection_limits_ini.h"
 #include "support/server_fakes/runtime_with_fakes.h"
 
 namespace quilla::bench {
@@ -177,7 +178,10 @@ void ReportLatencies(benchmark::State& state, std::vector<double> micros) {
 
 void BM_RequestToEveryPeer(benchmark::State& state) {
   RaiseFileLimit();
-  server::testing::RuntimeWithFakes with_fakes;
+  quilla::testing::RaisedLimitsIni ini(kPeers);
+  server::RuntimeSettings settings;
+  settings.sys_ini = ini.path();
+  server::testing::RuntimeWithFakes with_fakes(settings);
   server::ServerRuntime& runtime = with_fakes.runtime;
   server::EngineHost& host = runtime.host();
   server::ServerEngine& engine = runtime.engine();

@@ -43,4 +43,10 @@ inline constexpr std::string_view kSpeechAudio = "SpeechAudio";
 inline constexpr std::string_view kSpeechClientId = "SpeechClientId";
 inline constexpr std::string_view kSpeechClientSecret = "SpeechClientSecret";
 
+// [Limits]: caps on what peers may cost the server (positive whole numbers; missing or
+// anything else: the default, see server/runtime/connection_limits.h).
+inline constexpr std::string_view kLimits = "Limits";
+inline constexpr std::string_view kLimitConnections = "Connections";  // open at once, in all
+inline constexpr std::string_view kLimitPerAddress = "PerAddress";    // from one address
+
 }  // namespace quilla::server::sys_ini

@@ -7,6 +7,8 @@
 #include "server/audio/announcement_player.h"
 #include "server/audio/mpv_audio_player.h"
 #include "server/radio/web_radio_service.h"
+#include "server/runtime/connection_limits.h"
+#include "server/runtime/refusal_log_line.h"
 #include "server/runtime/transport_listener.h"
 #include "server/voice/voice_announcer.h"
 
@@ -37,7 +39,7 @@ struct ServerRuntime::Parts {
       throw std::invalid_argument("ServerRuntime: a stand-in listener needs its outbox");
     }
     if (!stand_ins.listener) {
-      transport = std::make_unique<protocol::ServerTransport>();
+      transport = std::make_unique<protocol::ServerTransport>(TransportOptions(settings, host));
       transport_listener = std::make_unique<TransportListener>(*transport, host);
     }
     if (!stand_ins.player) player = std::make_unique<MpvAudioPlayer>(settings.audio_output);
@@ -46,6 +48,20 @@ struct ServerRuntime::Parts {
       voice = std::make_unique<VoiceAnnouncer>(settings.services, *announcements);
     }
     if (!stand_ins.radio) radio = std::make_unique<WebRadioService>(settings.services.radio);
+  }
+
+  // The connection limits from sys.ini; refusals reach the log on the engine thread, as
+  // every log line.
+  protocol::ServerTransportOptions TransportOptions(const RuntimeSettings& settings,
+                                                    EngineHost& host) {
+    const ConnectionLimits limits = LoadConnectionLimits(settings.sys_ini);
+    protocol::ServerTransportOptions options;
+    options.max_connections = limits.connections;
+    options.max_connections_per_address = limits.per_address;
+    options.on_refused = [this, &host](const protocol::RefusedConnections& refused) {
+      host.Post([this, line = RefusalLogLine(refused)] { observers.OnLogAppended(line); });
+    };
+    return options;
   }
 
   std::unique_ptr<protocol::ServerTransport> transport;

@@ -27,7 +27,8 @@ namespace quilla::server {
 
 struct RuntimeSettings {
   int port = 0;                       // 0: any free port (tests, benchmarks)
-  std::filesystem::path sys_ini;      // read by the engine's Create; may not exist
+  // Read by the engine's Create, and for the connection limits on construction; may not exist.
+  std::filesystem::path sys_ini;
   // The queue, the song playing and the switches across restarts; empty: none kept.
   std::filesystem::path state_file;
   std::string lan_ip = "127.0.0.1";   // shown to the operator

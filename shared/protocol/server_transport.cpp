@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "protocol/connection.h"
+#include "protocol/connection_admission.h"
 #include "protocol/packet_codec.h"
+#include "protocol/refusal_tally.h"
 
 namespace quilla::protocol {
 namespace {
@@ -53,7 +55,10 @@ std::string BindErrorText(int port, const asio::error_code& ec) {
 }  // namespace
 
 struct ServerTransport::Impl {
-  explicit Impl(ServerTransportOptions o) : options(std::move(o)) {
+  explicit Impl(ServerTransportOptions o)
+      : options(std::move(o)),
+        admission(options.max_connections, options.max_connections_per_address),
+        refusals(options.refusal_report_period) {
     limits = {options.max_unsent_bytes, options.write_stall_timeout,
               options.partial_chunk_timeout};
   }
@@ -66,6 +71,14 @@ struct ServerTransport::Impl {
 
   void Accept();
   void OnAccepted(const asio::error_code& ec, asio::ip::tcp::socket socket);
+  void Refuse(asio::ip::tcp::socket& socket, detail::Admission reason,
+              const std::optional<asio::ip::address>& address);
+  void Report(const std::optional<RefusedConnections>& report) {
+    if (report && options.on_refused) options.on_refused(*report);
+  }
+  std::chrono::steady_clock::time_point Now() const {
+    return options.clock ? options.clock() : std::chrono::steady_clock::now();
+  }
   void Deliver(ServerEvent&& event) {
     if (!stopping && handler) handler(std::move(event));
   }
@@ -87,6 +100,10 @@ struct ServerTransport::Impl {
 
   mutable std::shared_mutex connections_mutex;
   std::unordered_map<ClientHandle, std::shared_ptr<detail::Connection>> connections;
+  detail::ConnectionAdmission admission;  // guarded by connections_mutex
+
+  std::mutex refusals_mutex;
+  detail::RefusalTally refusals;
 };
 
 bool ServerTransport::Impl::Start(int port, Handler h, std::string* error_text) {
@@ -124,8 +141,16 @@ bool ServerTransport::Impl::Start(int port, Handler h, std::string* error_text) 
   accept_retry = std::make_unique<asio::steady_timer>(*io);
   sweep = std::make_unique<detail::PeriodicTimer>(*io, detail::SweepPeriod(limits), [this] {
     const auto now = std::chrono::steady_clock::now();
-    std::shared_lock lock(connections_mutex);
-    for (auto& [handle, connection] : connections) connection->CheckTimers(now);
+    {
+      std::shared_lock lock(connections_mutex);
+      for (auto& [handle, connection] : connections) connection->CheckTimers(now);
+    }
+    std::optional<RefusedConnections> due;
+    {
+      std::lock_guard lock(refusals_mutex);
+      due = refusals.Due(Now());
+    }
+    Report(due);
   });
   Accept();
   work.emplace(io->get_executor());
@@ -156,13 +181,25 @@ void ServerTransport::Impl::OnAccepted(const asio::error_code& ec, asio::ip::tcp
     });
     return;
   }
+  asio::error_code address_error;
+  const auto remote = socket.remote_endpoint(address_error);
+  std::optional<asio::ip::address> address;
+  if (!address_error) address = detail::CountedAddress(remote.address());
+  detail::Admission admitted;
+  {
+    std::unique_lock lock(connections_mutex);
+    admitted = admission.Admit(address);
+  }
+  if (admitted != detail::Admission::kAdmitted) {
+    Refuse(socket, admitted, address);
+    Accept();
+    return;
+  }
   const auto handle = NextHandle();
   if (handle) {
     asio::error_code ignored;
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-    asio::error_code address_error;
-    const auto remote = socket.remote_endpoint(address_error);
-    std::string remote_address = address_error ? std::string() : remote.address().to_string();
+    std::string remote_address = address ? address->to_string() : std::string();
     auto connection = std::make_shared<detail::Connection>(
         std::move(socket), TagCounter::ForServer(), limits);
     {
@@ -178,10 +215,10 @@ void ServerTransport::Impl::OnAccepted(const asio::error_code& ec, asio::ip::tcp
       }
       return true;
     };
-    callbacks.on_closed = [this, h] {
+    callbacks.on_closed = [this, h, address] {
       {
         std::unique_lock lock(connections_mutex);
-        connections.erase(h);
+        if (connections.erase(h) != 0) admission.Release(address);
       }
       Deliver({ServerEvent::Kind::kClosed, h, {}, {}});
     };
@@ -190,7 +227,24 @@ void ServerTransport::Impl::OnAccepted(const asio::error_code& ec, asio::ip::tcp
     });
   }
   // else: every handle of this run is used up; the socket closes as it goes out of scope.
+  if (!handle) {
+    std::unique_lock lock(connections_mutex);
+    admission.Release(address);
+  }
   Accept();
+}
+
+// Kept to a close and a count: a flood of connects must not slow down the accepts of others.
+void ServerTransport::Impl::Refuse(asio::ip::tcp::socket& socket, detail::Admission reason,
+                                   const std::optional<asio::ip::address>& address) {
+  std::optional<RefusedConnections> due;
+  {
+    std::lock_guard lock(refusals_mutex);
+    due = refusals.Add(reason, address, Now());
+  }
+  asio::error_code ignored;
+  socket.close(ignored);
+  Report(due);
 }
 
 void ServerTransport::Impl::Stop() {
@@ -214,6 +268,16 @@ void ServerTransport::Impl::Stop() {
   }
   for (auto& [handle, connection] : closing) connection->CloseNow();
   closing.clear();
+  {
+    std::unique_lock lock(connections_mutex);
+    admission.Clear();
+  }
+  std::optional<RefusedConnections> rest;
+  {
+    std::lock_guard lock(refusals_mutex);
+    rest = refusals.TakeRest();
+  }
+  Report(rest);
   sweep.reset();
   accept_retry.reset();
   acceptor.reset();

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quilla::protocol {
 
@@ -26,6 +28,16 @@ struct ServerEvent {
   std::string remote_address;
 };
 
+// The connections refused since the last report (see ServerTransportOptions::on_refused).
+struct RefusedConnections {
+  std::uint64_t over_total = 0;    // refused while max_connections were open
+  std::uint64_t over_address = 0;  // refused while their address had its maximum open
+  // Where they came from ("127.0.0.2"), the most refused first, a few at most; `elsewhere`
+  // counts the rest (other addresses, and sockets that could not tell theirs).
+  std::vector<std::pair<std::string, std::uint64_t>> addresses;
+  std::uint64_t elsewhere = 0;
+};
+
 struct ServerTransportOptions {
   // Local address to listen on; the server listens on all of them.
   std::string bind_address = "0.0.0.0";
@@ -38,6 +50,19 @@ struct ServerTransportOptions {
   std::chrono::milliseconds write_stall_timeout{20000};
   // An incomplete chunk or message followed by this much silence is discarded.
   std::chrono::milliseconds partial_chunk_timeout{20000};
+
+  // Connections open at once, in all and from one remote address; 0: no cap (the server's
+  // caps are set by its runtime). A connection beyond either is accepted and closed at
+  // once: it gets no handle and causes no event.
+  std::size_t max_connections = 0;
+  std::size_t max_connections_per_address = 0;
+  // Told of refused connections, on a transport thread, without blocking: the first refusal
+  // after a quiet `refusal_report_period` at once, later ones summed up at most once per
+  // period (whatever is left when the transport stops, by Stop).
+  std::function<void(const RefusedConnections&)> on_refused;
+  std::chrono::milliseconds refusal_report_period{60000};
+  // The clock of those periods; null: std::chrono::steady_clock.
+  std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 class ServerTransport {
