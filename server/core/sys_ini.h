@@ -23,8 +23,12 @@ inline constexpr std::string_view kLibraryPort = "Port";
 inline constexpr std::string_view kLibraryFolder = "Folder";
 inline constexpr std::string_view kLibraryHost = "Host";
 
-// [Limits]: what one peer may send and cost (see peer_limits.h for each default and why).
+// [Limits]: caps on what peers may cost the server. Missing or not a whole number: the
+// default. The connections: see server/runtime/connection_limits.h (positive numbers only);
+// what one peer may send and how often: see peer_limits.h.
 inline constexpr std::string_view kLimits = "Limits";
+inline constexpr std::string_view kLimitConnections = "Connections";  // open at once, in all
+inline constexpr std::string_view kLimitPerAddress = "PerAddress";    // from one address
 inline constexpr std::string_view kLimitName = "Name";        // characters of a user's name
 inline constexpr std::string_view kLimitTitle = "Title";      // characters of a title or singer
 inline constexpr std::string_view kLimitAddress = "Address";  // bytes of a song or cover address
@@ -42,11 +46,5 @@ inline constexpr std::string_view kSpeechToken = "SpeechToken";
 inline constexpr std::string_view kSpeechAudio = "SpeechAudio";
 inline constexpr std::string_view kSpeechClientId = "SpeechClientId";
 inline constexpr std::string_view kSpeechClientSecret = "SpeechClientSecret";
-
-// [Limits]: caps on what peers may cost the server (positive whole numbers; missing or
-// anything else: the default, see server/runtime/connection_limits.h).
-inline constexpr std::string_view kLimits = "Limits";
-inline constexpr std::string_view kLimitConnections = "Connections";  // open at once, in all
-inline constexpr std::string_view kLimitPerAddress = "PerAddress";    // from one address
 
 }  // namespace quilla::server::sys_ini
