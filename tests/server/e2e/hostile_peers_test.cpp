@@ -3,7 +3,12 @@
 // fakes): each is refused as the server's rules say and told why, while a well-behaved
 // listener on another loopback address is served throughout.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -11,9 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "protocol/message_frame.h"
 #include "protocol/messages.h"
 #include "protocol/server_transport.h"
 #include "settings/ini_file.h"
+#include "support/file_limit.h"
 #include "support/protocol_peer.h"
 #include "support/server_fakes/runtime_with_fakes.h"
 #include "support/temp_dir.h"
@@ -30,6 +37,46 @@ using server::ServerEngine;
 constexpr auto kWait = 10s;  // ends a test that would hang; nothing waits it out
 
 // Public: the rows of the table reach it through a reference.
+// One connection of a flood, on a plain socket (a thousand ProtocolPeers would be a
+// thousand threads): it leaves from `from`, joins as `name`, and learns whether the server
+// admitted it (the join state arrives) or refused it (closed at once).
+class RawJoiner {
+ public:
+  RawJoiner(const std::string& from, int port, const std::string& name)
+      : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    sockaddr_in server = local;
+    server.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (fd_ < 0 || inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1 ||
+        inet_pton(AF_INET, "127.0.0.1", &server.sin_addr) != 1 ||
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+      return;
+    }
+    timeval patience{10, 0};  // ends a wait that would hang; an answer comes at once
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    std::string wire;
+    protocol::AppendWireMessage(wire, protocol::TagCounter::ForClient().Next(),
+                                msg::BuildUserJoin(name, from));
+    if (::send(fd_, wire.data(), wire.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(wire.size())) {
+      return;
+    }
+    char first = 0;
+    admitted_ = ::recv(fd_, &first, 1, 0) == 1;
+  }
+  ~RawJoiner() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RawJoiner(const RawJoiner&) = delete;
+  RawJoiner& operator=(const RawJoiner&) = delete;
+  bool admitted() const { return admitted_; }
+
+ private:
+  int fd_;
+  bool admitted_ = false;
+};
+
 class HostilePeersTest : public ::testing::Test {
  public:
   void SetUp() override {
@@ -65,6 +112,13 @@ class HostilePeersTest : public ::testing::Test {
     }, kWait);
     EXPECT_TRUE(handle) << name << " has no row";
     return handle.value_or(0);
+  }
+  // Open connections once the server has seen every close so far (the row's peer and Good
+  // stay open).
+  std::size_t SettledConnections(std::size_t expected) {
+    const protocol::ServerTransport& transport = *server_->runtime.transport();
+    WaitUntil([&] { return transport.connection_count() == expected; }, kWait);
+    return transport.connection_count();
   }
   std::size_t QueueSize() {
     std::size_t size = 0;
@@ -246,6 +300,41 @@ TEST_F(HostilePeersTest, EachIsRefusedWhileAWellBehavedListenerIsServed) {
                    "点歌列表已满（最多500首），请稍后再点");
          EXPECT_EQ(t.QueueSize(), 500u);
          t.Operator([](ServerEngine& e) { e.ClearQueue(); });  // room for Good again
+       }},
+      {"a flood of connections from one address",
+       [](auto& t, ProtocolPeer& peer, const std::string& address) {
+         JoinAndWait(peer, "Flood");
+         ASSERT_EQ(t.SettledConnections(2), 2u);  // Good and this peer
+         std::vector<std::unique_ptr<RawJoiner>> flood;
+         std::size_t admitted = 1;  // the peer itself
+         for (int i = 0; i < 40; ++i) {
+           flood.push_back(std::make_unique<RawJoiner>(address, t.port_, "Flood" + std::to_string(i)));
+           admitted += flood.back()->admitted() ? 1 : 0;
+           // With the peer, the first sixteen are admitted; every one after them is refused.
+           EXPECT_EQ(flood.back()->admitted(), i < 15) << i;
+         }
+         EXPECT_EQ(admitted, 16u);
+         t.ExpectGoodServed("During the flood");
+       }},
+      {"the connection cap",
+       [](auto& t, ProtocolPeer& peer, auto&) {
+         RaiseFileLimit();  // a thousand connections, both ends in this process
+         JoinAndWait(peer, "Capper");
+         const std::size_t open = t.SettledConnections(2);
+         ASSERT_EQ(open, 2u);
+         std::vector<std::unique_ptr<RawJoiner>> crowd;
+         // From addresses of their own, fifteen each, so that only the cap in all can bite.
+         for (std::size_t i = 0; open + crowd.size() < 1000; ++i) {
+           const std::string from = "127.0.1." + std::to_string(1 + i / 15);
+           crowd.push_back(std::make_unique<RawJoiner>(from, t.port_, "Crowd" + std::to_string(i)));
+           ASSERT_TRUE(crowd.back()->admitted()) << "connection " << open + crowd.size();
+         }
+         const RawJoiner one_more("127.0.2.1", t.port_, "One more");
+         EXPECT_FALSE(one_more.admitted());
+         std::size_t users = 0;
+         t.Operator([&](ServerEngine& e) { users = e.users().size(); });
+         EXPECT_EQ(users, 1000u);
+         t.ExpectGoodServed("In a full house");
        }},
   };
   int number = 10;
