@@ -102,14 +102,16 @@ class HostilePeersTest : public ::testing::Test {
   // The handle of the row named `name`, once it is listed.
   ClientHandle HandleOf(const std::string& name) {
     std::optional<ClientHandle> handle;
-    WaitUntil([&] {
-      Operator([&](ServerEngine& e) {
-        for (const auto& u : e.users()) {
-          if (u.name == name) handle = u.handle;
-        }
-      });
-      return handle.has_value();
-    }, kWait);
+    WaitUntil(
+        [&] {
+          Operator([&](ServerEngine& e) {
+            for (const auto& u : e.users()) {
+              if (u.name == name) handle = u.handle;
+            }
+          });
+          return handle.has_value();
+        },
+        kWait);
     EXPECT_TRUE(handle) << name << " has no row";
     return handle.value_or(0);
   }
@@ -127,8 +129,9 @@ class HostilePeersTest : public ::testing::Test {
   }
 
   static msg::SongRequest Song(const std::string& title, const std::string& requester = "Good") {
-    return {requester, title, "Singer", "http://song/" + title, "http://cover/" + title,
-            "[00:01.00]la"};
+    const std::string song_url = "http://song/" + title;
+    const std::string cover_url = "http://cover/" + title;
+    return {requester, title, "Singer", song_url, cover_url, "[00:01.00]la"};
   }
   // Joins `peer` as `name` and waits for its join state.
   static void JoinAndWait(ProtocolPeer& peer, const std::string& name) {
@@ -219,7 +222,8 @@ TEST_F(HostilePeersTest, EachIsRefusedWhileAWellBehavedListenerIsServed) {
          JoinAndWait(peer, "Hasty");
          ASSERT_TRUE(peer.Send(msg::BuildRequestSong(Song("First"))));
          ASSERT_FALSE(peer.WaitFor("歌曲增加", kWait, "First-Hasty").command.empty());
-         EXPECT_EQ(t.Refusal(peer, msg::BuildRequestSong(Song("Second"))), "点歌过快，请15秒后再点");
+         EXPECT_EQ(t.Refusal(peer, msg::BuildRequestSong(Song("Second"))),
+                   "点歌过快，请15秒后再点");
          t.Operator([](ServerEngine& e) { e.SetIntervalText("1"); });
        }},
       {"request inside the interval's second of slack (accepted)",
@@ -243,9 +247,8 @@ TEST_F(HostilePeersTest, EachIsRefusedWhileAWellBehavedListenerIsServed) {
          for (int i = 0; i < kMessages; ++i) {
            ASSERT_TRUE(peer.Send(msg::BuildVoiceMessage("Loud " + std::to_string(i))));
          }
-         ASSERT_TRUE(WaitUntil([&] {
-           return peer.MessagesOf("切歌提示").size() == kMessages - 1;
-         }, kWait));
+         ASSERT_TRUE(
+             WaitUntil([&] { return peer.MessagesOf("切歌提示").size() == kMessages - 1; }, kWait));
          for (const auto& notice : peer.MessagesOf("切歌提示")) {
            EXPECT_EQ(notice.payload.rfind("语音发送过快，请", 0), 0u) << notice.payload;
          }
@@ -280,13 +283,15 @@ TEST_F(HostilePeersTest, EachIsRefusedWhileAWellBehavedListenerIsServed) {
          ASSERT_FALSE(peer.WaitFor("卸载", kWait).command.empty());
          EXPECT_TRUE(WaitClosed(peer));
          // Its row goes with the connection.
-         EXPECT_TRUE(WaitUntil([&] {
-           bool listed = false;
-           t.Operator([&](ServerEngine& e) {
-             for (const auto& u : e.users()) listed = listed || u.handle == handle;
-           });
-           return !listed;
-         }, kWait));
+         EXPECT_TRUE(WaitUntil(
+             [&] {
+               bool listed = false;
+               t.Operator([&](ServerEngine& e) {
+                 for (const auto& u : e.users()) listed = listed || u.handle == handle;
+               });
+               return !listed;
+             },
+             kWait));
        }},
       {"a 501st queued song",
        [](auto& t, ProtocolPeer& peer, auto&) {
@@ -308,7 +313,8 @@ TEST_F(HostilePeersTest, EachIsRefusedWhileAWellBehavedListenerIsServed) {
          std::vector<std::unique_ptr<RawJoiner>> flood;
          std::size_t admitted = 1;  // the peer itself
          for (int i = 0; i < 40; ++i) {
-           flood.push_back(std::make_unique<RawJoiner>(address, t.port_, "Flood" + std::to_string(i)));
+           flood.push_back(
+               std::make_unique<RawJoiner>(address, t.port_, "Flood" + std::to_string(i)));
            admitted += flood.back()->admitted() ? 1 : 0;
            // With the peer, the first sixteen are admitted; every one after them is refused.
            EXPECT_EQ(flood.back()->admitted(), i < 15) << i;
