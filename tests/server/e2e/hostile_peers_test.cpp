@@ -10,6 +10,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,7 +88,11 @@ class HostilePeersTest : public ::testing::Test {
     ASSERT_TRUE(settings::WriteProfileString(ini, "Limits", "JoinSeconds", "1"));
     server::RuntimeSettings settings;
     settings.sys_ini = ini;
-    server_ = std::make_unique<server::testing::RuntimeWithFakes>(settings);
+    server::RuntimeStandIns stand_ins;
+    stand_ins.steady_now = [this] {
+      return std::chrono::steady_clock::now() + std::chrono::milliseconds(skipped_ms_.load());
+    };
+    server_ = std::make_unique<server::testing::RuntimeWithFakes>(settings, stand_ins);
     ASSERT_TRUE(server_->StartServingWithoutSongs());
     port_ = server_->runtime.transport()->port();
     ASSERT_TRUE(good_.Connect(port_));
@@ -156,7 +162,11 @@ class HostilePeersTest : public ::testing::Test {
     EXPECT_FALSE(good_.WaitFor("歌曲增加", kWait, title + "-Good").command.empty()) << title;
   }
 
+  // Moves the server's monotonic clock on by `time`, in place of waiting for it.
+  void Skip(std::chrono::milliseconds time) { skipped_ms_ += time.count(); }
+
   TempDir temp_{"quilla-hostile-"};
+  std::atomic<std::int64_t> skipped_ms_{0};
   std::unique_ptr<server::testing::RuntimeWithFakes> server_;
   int port_ = 0;
   ProtocolPeer good_{"127.0.0.2"};
@@ -226,14 +236,20 @@ TEST_F(HostilePeersTest, EachIsRefusedWhileAWellBehavedListenerIsServed) {
                    "点歌过快，请15秒后再点");
          t.Operator([](ServerEngine& e) { e.SetIntervalText("1"); });
        }},
-      {"request inside the interval's second of slack (accepted)",
+      {"request at the interval minus half a second (accepted)",
        [](auto& t, ProtocolPeer& peer, auto&) {
-         // A 1-second interval: the next request at once is within the slack.
+         t.Operator([](ServerEngine& e) { e.SetIntervalText("15"); });
          JoinAndWait(peer, "Prompt");
          ASSERT_TRUE(peer.Send(msg::BuildRequestSong(Song("One"))));
+         ASSERT_FALSE(peer.WaitFor("歌曲增加", kWait, "One-Prompt").command.empty());
+         // 13.5 s on (and the real time this takes, far below half a second): too early.
+         t.Skip(13500ms);
+         EXPECT_EQ(t.Refusal(peer, msg::BuildRequestSong(Song("Early"))), "点歌过快，请2秒后再点");
+         t.Skip(1000ms);  // 14.5 s: within the second that clients may be early by
          ASSERT_TRUE(peer.Send(msg::BuildRequestSong(Song("Two"))));
          EXPECT_FALSE(t.good_.WaitFor("歌曲增加", kWait, "Two-Prompt").command.empty());
-         EXPECT_TRUE(peer.MessagesOf("切歌提示").empty());
+         EXPECT_EQ(peer.MessagesOf("切歌提示").size(), 1u);
+         t.Operator([](ServerEngine& e) { e.SetIntervalText("1"); });
        }},
       {"skip while forbidden",
        [](auto& t, ProtocolPeer& peer, auto&) {
