@@ -11,6 +11,7 @@ namespace quilla::server {
 namespace {
 
 TEST(PeerTextTest, ControlCharactersGoAndEverythingElseStays) {
+  const std::string not_utf8 = "\xFF\xFE" + std::string("bytes");
   struct Case {
     std::string text;
     std::string kept;
@@ -21,10 +22,7 @@ TEST(PeerTextTest, ControlCharactersGoAndEverythingElseStays) {
       {"next\xC2\x85line", "nextline"},            // U+0085, a line break to some viewers
       {"wide\xC2\xA0space", "wide\xC2\xA0space"},  // U+00A0 is no control character
       {"全角－连字符", "全角－连字符"},
-      {"\xFF\xFE"
-       "bytes",
-       "\xFF\xFE"
-       "bytes"},  // not UTF-8: kept byte for byte, never cut apart
+      {not_utf8, not_utf8},  // kept byte for byte, never cut apart
   };
   for (const Case& c : cases) EXPECT_EQ(WithoutControls(c.text), c.kept) << c.text;
 }
