@@ -1,5 +1,5 @@
 #pragma once
-// The server's side of the TCP transport: listens, accepts any number of clients, hands
+// The server's side of the TCP transport: listens, accepts clients up to its caps, hands
 // every connection, message and disconnection to one handler, and sends messages to a
 // connection by its ClientHandle.
 
