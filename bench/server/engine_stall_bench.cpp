@@ -23,6 +23,7 @@
 #include "protocol/server_transport.h"
 #include "server/core/server_engine.h"
 #include "server/runtime/server_runtime.h"
+#include "settings/ini_file.h"
 #include "support/protocol_peer.h"
 #include "support/stand_in_services.h"
 #include "support/temp_dir.h"
@@ -107,7 +108,11 @@ void BM_EngineStall(benchmark::State& state) {
 
   TimerLog timers;
   server::RuntimeSettings settings;
-  settings.sys_ini = "/nonexistent/sys.ini";
+  // The listener speaks every 3 s, as load for the speech service: the server's own bound of
+  // one voice message per 55 s per user is lifted for it.
+  testing::TempDir config("quilla-stall-");
+  settings.sys_ini = config.path() / "sys.ini";
+  settings::WriteProfileString(settings.sys_ini, "Limits", "VoiceSeconds", "0");
   settings.services = services;
   server::RuntimeStandIns stand_ins;
   stand_ins.timer_watch = &timers;

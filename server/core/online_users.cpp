@@ -1,6 +1,7 @@
 #include "server/core/online_users.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace quilla::server {
@@ -17,7 +18,7 @@ const OnlineUser* OnlineUsers::Find(ClientHandle handle) const {
 
 bool OnlineUsers::Add(OnlineUser user) {
   if (Find(user.handle) != nullptr) return false;
-  user.state = kStateNormal;
+  user.state = RecordOf(user.handle).banned ? kStateBanned : kStateNormal;
   rows_.push_back(std::move(user));
   return true;
 }
@@ -39,7 +40,32 @@ bool OnlineUsers::SetBanned(ClientHandle handle, bool banned) {
   OnlineUser* user = Find(handle);
   if (user == nullptr) return false;
   user->state = banned ? kStateBanned : kStateNormal;
+  RecordOf(handle).banned = banned;
   return true;
 }
+
+void OnlineUsers::Connect(ClientHandle handle, std::string address) {
+  addresses_[handle] = std::move(address);
+}
+
+void OnlineUsers::Disconnect(ClientHandle handle) {
+  const auto it = addresses_.find(handle);
+  if (it == addresses_.end()) return;
+  // An unknown address has nothing to keep once its only connection is gone.
+  if (it->second.empty()) records_.erase(AddressKey(handle));
+  addresses_.erase(it);
+}
+
+void OnlineUsers::DisconnectAll() {
+  while (!addresses_.empty()) Disconnect(addresses_.begin()->first);
+}
+
+std::string OnlineUsers::AddressKey(ClientHandle handle) const {
+  const auto it = addresses_.find(handle);
+  if (it != addresses_.end() && !it->second.empty()) return it->second;
+  return "#" + std::to_string(handle);  // unknown: an address of its own
+}
+
+AddressRecord& OnlineUsers::RecordOf(ClientHandle handle) { return records_[AddressKey(handle)]; }
 
 }  // namespace quilla::server

@@ -23,16 +23,18 @@ void PacketHandler::OnData(ClientHandle handle, std::string_view block) {
       break;
     }
     case msg::Command::kRequestSong:
-      if (auto request = msg::ParseRequestSong(message)) requests_.RequestSong(std::move(*request));
+      if (auto request = msg::ParseRequestSong(message)) {
+        requests_.RequestSong(handle, std::move(*request));
+      }
       break;
     case msg::Command::kNameChange:
       requests_.Rename(handle, msg::PayloadUtf8(message));
       break;
     case msg::Command::kClientSkip:
-      requests_.ClientSkip(msg::PayloadUtf8(message));
+      requests_.ClientSkip(handle, msg::PayloadUtf8(message));
       break;
     case msg::Command::kVoiceMessage:
-      requests_.VoiceMessage(msg::PayloadUtf8(message));
+      requests_.VoiceMessage(handle, msg::PayloadUtf8(message));
       break;
     default:
       break;  // unknown or undecodable, or a message only clients receive

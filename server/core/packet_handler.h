@@ -23,14 +23,14 @@ class ClientRequests {
   // exactly both; `name_to_log` is its first field ("" when it had none).
   virtual void Join(ClientHandle handle, const std::optional<protocol::UserJoin>& join,
                     const std::string& name_to_log) = 0;
-  // "点歌", only with all six fields.
-  virtual void RequestSong(protocol::SongRequest request) = 0;
+  // "点歌" from connection `handle`, only with all six fields.
+  virtual void RequestSong(ClientHandle handle, protocol::SongRequest request) = 0;
   // "改名" of the connection `handle`.
   virtual void Rename(ClientHandle handle, std::string name) = 0;
-  // "客户端切歌" by the user named `user`.
-  virtual void ClientSkip(std::string user) = 0;
-  // "语音消息": a text to speak.
-  virtual void VoiceMessage(std::string text) = 0;
+  // "客户端切歌" from connection `handle`, which names the user `user`.
+  virtual void ClientSkip(ClientHandle handle, std::string user) = 0;
+  // "语音消息" from connection `handle`: a text to speak.
+  virtual void VoiceMessage(ClientHandle handle, std::string text) = 0;
 };
 
 class PacketHandler {

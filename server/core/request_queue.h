@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "server/core/engine_types.h"
+#include "server/core/peer_limits.h"
 
 namespace quilla::server {
 
@@ -20,6 +21,9 @@ class RequestQueue {
   const std::vector<QueuedSong>& rows() const { return rows_; }
   bool empty() const { return rows_.empty(); }
   std::size_t size() const { return rows_.size(); }
+  // The rows a client's request may fill (rows restored from the state file may exceed it).
+  void SetCapacity(std::size_t rows) { capacity_ = rows; }
+  bool full() const { return rows_.size() >= capacity_; }
 
   // Appends `song` as the last row under a new id (duplicates are rows of their own) and
   // returns the row as stored.
@@ -51,6 +55,7 @@ class RequestQueue {
   bool Starting(std::uint64_t id) const;
 
   std::vector<QueuedSong> rows_;
+  std::size_t capacity_ = PeerLimits{}.queue_rows;
   std::uint64_t next_id_ = 1;
   std::vector<std::uint64_t> starting_;
   std::optional<std::uint64_t> row_under_way_;

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "protocol/messages.h"
+#include "server/core/peer_rules.h"
+#include "server/core/peer_text.h"
 #include "server/core/radio_channels.h"
 #include "server/core/sys_ini.h"
 #include "server/core/window_settings.h"
@@ -46,6 +48,8 @@ void ServerEngine::Create(const std::filesystem::path& sys_ini, std::string lan_
   scheduler_.Idle();
   controls_.lan_ip = std::move(lan_ip);
   controls_.voice = 0;
+  limits_ = ReadPeerLimits(sys_ini);
+  queue_.SetCapacity(limits_.queue_rows);
   std::error_code ec;
   if (std::filesystem::exists(sys_ini, ec)) {
     // A file without the key keeps the designed "1".
@@ -97,6 +101,7 @@ void ServerEngine::StopServer() {
   // Every connection is closed now: a row left behind would name a user who is gone and
   // make every broadcast address a dead handle.
   const std::vector<OnlineUser> departed = users_.TakeAll();
+  users_.DisconnectAll();
   for (const auto& user : departed) Log("\r\n" + user.name + "离开了");
   if (!departed.empty()) NotifyUsers();
   Log("\r\n服务端已停止\r\n");
@@ -122,9 +127,14 @@ void ServerEngine::Shutdown() {
 
 // --- Transport events ----------------------------------------------------------------
 
-void ServerEngine::OnConnected(ClientHandle, std::string) {}
+void ServerEngine::OnConnected(ClientHandle handle, std::string remote_address) {
+  users_.Connect(handle, std::move(remote_address));
+  // Our client joins at once; a connection that never does only holds a slot.
+  CloseLater(handle, limits_.join_deadline, [this, handle] { return users_.Find(handle) == nullptr; });
+}
 
 void ServerEngine::OnClosed(ClientHandle handle) {
+  users_.Disconnect(handle);
   if (const auto user = users_.Remove(handle)) {
     Log("\r\n" + user->name + "离开了");
     NotifyUsers();
@@ -137,42 +147,80 @@ void ServerEngine::OnData(ClientHandle handle, std::string_view block) {
 
 void ServerEngine::Join(ClientHandle handle, const std::optional<protocol::UserJoin>& join,
                         const std::string& name_to_log) {
-  if (join && users_.Add(OnlineUser{join->name, join->ip, handle, LoginTimeText(), ""})) {
+  // A name reaches the log, the table and the other listeners: an over-long one is refused
+  // (nothing of it is logged), and control characters are removed.
+  std::optional<std::string> refusal = RefuseName(name_to_log, limits_);
+  if (!refusal && join) refusal = RefuseJoinAddress(join->ip, limits_);
+  if (refusal) return Refuse(handle, *refusal);
+  const std::string name = WithoutControls(name_to_log);
+  // A join without a name is none: such a connection may not request.
+  if (join && !name.empty() &&
+      users_.Add(OnlineUser{name, WithoutControls(join->ip), handle, LoginTimeText(), ""})) {
     NotifyUsers();
   }
   // An empty payload has no name to log; like any other malformed join it adds no row.
-  if (!name_to_log.empty()) Log("\r\n" + name_to_log + "登陆点歌");
+  if (!name.empty()) Log("\r\n" + name + "登陆点歌");
   // The state goes to the connection that joined, if it is listed (a second join on one
   // connection gets it again); those online already learnt every change as it happened.
-  if (users_.Find(handle) == nullptr) return;
+  const OnlineUser* user = users_.Find(handle);
+  if (user == nullptr) return;
   broadcaster_.SendJoinState(handle, playback_.now_playing(), controls_, queue_.RowsClientsList());
   broadcaster_.WelcomeNewcomer(handle);
+  // A ban belongs to the address: a banned user who comes back is told so again.
+  if (user->state == kStateBanned) broadcaster_.Send(handle, msg::BuildRequestsForbidden());
 }
 
 void ServerEngine::Rename(ClientHandle handle, std::string name) {
-  if (OnlineUser* user = users_.Find(handle)) {
-    user->name = std::move(name);
-    NotifyUsers();
-  }
+  OnlineUser* user = users_.Find(handle);
+  if (user == nullptr) return;
+  if (auto why = RefuseName(name, limits_)) return Refuse(handle, *why);
+  name = WithoutControls(name);
+  if (name.empty()) return;  // the row keeps a name
+  user->name = std::move(name);
+  NotifyUsers();
 }
 
-void ServerEngine::ClientSkip(std::string user) {
+void ServerEngine::ClientSkip(ClientHandle handle, std::string) {
+  // The skipper is who the connection joined as, not the name it writes.
+  const OnlineUser* row = users_.Find(handle);
+  if (row == nullptr) return Refuse(handle, kJoinFirstToSkip);
+  if (!controls_.allow_skip) return Refuse(handle, kSkipNotAllowed);
+  const std::string user = row->name;
   playback_.Skip();
   Broadcast(msg::BuildSkipNotice(user));
   playback_.ShowBanner(msg::SkipNoticeText(user));
 }
 
-void ServerEngine::VoiceMessage(std::string text) {
+void ServerEngine::VoiceMessage(ClientHandle handle, std::string text) {
+  if (users_.Find(handle) == nullptr) return Refuse(handle, kJoinFirstToSpeak);
+  AddressRecord& record = users_.RecordOf(handle);
+  const auto now = deps_.steady_now();
+  if (auto why = RefuseVoice(text, record, limits_, now)) return Refuse(handle, *why);
+  record.last_voice = now;
   // A client's message is spoken whatever the voice switch says.
-  deps_.speaker->Speak(std::move(text), controls_.voice);
+  deps_.speaker->Speak(WithoutControls(text), controls_.voice);
+}
+
+void ServerEngine::Refuse(ClientHandle handle, std::string_view why) {
+  broadcaster_.Send(handle, msg::BuildSkipNoticeText(why));
+}
+
+void ServerEngine::CloseLater(ClientHandle handle, std::chrono::milliseconds delay,
+                              std::function<bool()> still_wanted) {
+  // Handles are never reused, so a handle that is still connected then is the same peer.
+  deps_.deferrer->RunAfter(delay, [this, handle, still_wanted = std::move(still_wanted)] {
+    if (users_.Connected(handle) && still_wanted()) deps_.listener->Close(handle);
+  });
 }
 
 // --- Operator tools ------------------------------------------------------------------
 
 bool ServerEngine::Kick(ClientHandle handle) {
-  // The client ends itself; its closed connection then removes the row.
+  // Our client ends itself; its closed connection then removes the row. One that stays is
+  // closed from our side.
   if (users_.Find(handle) == nullptr) return false;
   broadcaster_.Send(handle, msg::BuildUninstall());
+  CloseLater(handle, limits_.kick_grace, [] { return true; });
   return true;
 }
 
@@ -238,13 +286,21 @@ bool ServerEngine::SendVoice(std::string text) {
 
 // --- The queue -----------------------------------------------------------------------
 
-void ServerEngine::RequestSong(protocol::SongRequest request) {
+void ServerEngine::RequestSong(ClientHandle handle, protocol::SongRequest request) {
+  const OnlineUser* user = users_.Find(handle);
+  if (user == nullptr) return Refuse(handle, kJoinFirstToRequest);
+  AddressRecord& record = users_.RecordOf(handle);
+  const auto now = deps_.steady_now();
+  if (auto why = RefuseRequest(request, record, controls_.interval_text, queue_.full(), limits_, now)) {
+    return Refuse(handle, *why);
+  }
+  record.last_request = now;
   // Every accepted request is appended, duplicates included, so that the clients' copies
-  // of the queue stay equal to it.
+  // of the queue stay equal to it. The requester is who the connection joined as.
   QueuedSong song;
-  song.requester = std::move(request.requester);
-  song.title = std::move(request.title);
-  song.singer = std::move(request.singer);
+  song.requester = user->name;
+  song.title = WithoutControls(request.title);
+  song.singer = WithoutControls(request.singer);
   song.url = std::move(request.url);
   song.cover_url = std::move(request.cover_url);
   song.lyrics = std::move(request.lyrics);

@@ -36,6 +36,7 @@
 #include "server/core/online_users.h"
 #include "server/core/outbox.h"
 #include "server/core/packet_handler.h"
+#include "server/core/peer_limits.h"
 #include "server/core/playback.h"
 #include "server/core/playback_scheduler.h"
 #include "server/core/progress_reporter.h"
@@ -101,14 +102,17 @@ class ServerEngine : private ClientRequests, private PlaybackEvents {
   void Shutdown();
 
   // --- Transport events (the PacketHandler) -------------------------------------------
-  // `remote_address` is where the connection comes from ("" when unknown).
+  // `remote_address` is where the connection comes from ("" when unknown: it then counts
+  // as an address of its own). A connection that has not joined within the limit's
+  // deadline is closed.
   void OnConnected(ClientHandle handle, std::string remote_address = {});
   void OnClosed(ClientHandle handle);
   void OnData(ClientHandle handle, std::string_view block);
 
   // --- Operator tools ---------------------------------------------------------------------
   // Kick ("踢出此人"), ban ("禁止点歌") and unban ("解除封印") of the row with `handle`;
-  // false when no row has that handle.
+  // false when no row has that handle. A kicked connection is closed from our side after
+  // the limit's grace, whatever the client does; a ban holds for the row's address.
   bool Kick(ClientHandle handle);
   bool Ban(ClientHandle handle);
   bool Unban(ClientHandle handle);
@@ -176,10 +180,15 @@ class ServerEngine : private ClientRequests, private PlaybackEvents {
   // ClientRequests: what the PacketHandler hands on.
   void Join(ClientHandle handle, const std::optional<protocol::UserJoin>& join,
             const std::string& name_to_log) override;
-  void RequestSong(protocol::SongRequest request) override;
+  void RequestSong(ClientHandle handle, protocol::SongRequest request) override;
   void Rename(ClientHandle handle, std::string name) override;
-  void ClientSkip(std::string user) override;
-  void VoiceMessage(std::string text) override;
+  void ClientSkip(ClientHandle handle, std::string user) override;
+  void VoiceMessage(ClientHandle handle, std::string text) override;
+  // Answers a refused message to `handle` alone with one "切歌提示" saying why.
+  void Refuse(ClientHandle handle, std::string_view why);
+  // Closes `handle` after `delay` unless it has closed by then, or `still_wanted` says no.
+  void CloseLater(ClientHandle handle, std::chrono::milliseconds delay,
+                  std::function<bool()> still_wanted);
 
   // Tables.
   void ResendQueueToEveryone();
@@ -210,6 +219,7 @@ class ServerEngine : private ClientRequests, private PlaybackEvents {
   ProgressReporter progress_{*deps_.player, broadcaster_};
   RadioPlaylist radio_{[this] { return deps_.steady_now(); }};
   ControlState controls_;
+  PeerLimits limits_;  // Create reads them from sys.ini
   Playback playback_{PlaybackParts{*deps_.player, *deps_.speaker, *deps_.radio, *deps_.deferrer,
                                    *deps_.work, broadcaster_, queue_, scheduler_, radio_, progress_,
                                    controls_, *this}};

@@ -23,6 +23,22 @@ inline constexpr std::string_view kLibraryPort = "Port";
 inline constexpr std::string_view kLibraryFolder = "Folder";
 inline constexpr std::string_view kLibraryHost = "Host";
 
+// [Limits]: caps on what peers may cost the server. Missing or not a whole number: the
+// default. The connections: see server/runtime/connection_limits.h (positive numbers only);
+// what one peer may send and how often: see peer_limits.h.
+inline constexpr std::string_view kLimits = "Limits";
+inline constexpr std::string_view kLimitConnections = "Connections";  // open at once, in all
+inline constexpr std::string_view kLimitPerAddress = "PerAddress";    // from one address
+inline constexpr std::string_view kLimitName = "Name";        // characters of a user's name
+inline constexpr std::string_view kLimitTitle = "Title";      // characters of a title or singer
+inline constexpr std::string_view kLimitAddress = "Address";  // bytes of a song or cover address
+inline constexpr std::string_view kLimitLyrics = "Lyrics";    // bytes of a request's lyrics
+inline constexpr std::string_view kLimitVoice = "Voice";      // characters of a voice text
+inline constexpr std::string_view kLimitQueue = "Queue";      // rows of the request queue
+inline constexpr std::string_view kLimitVoiceSeconds = "VoiceSeconds";  // between two voice texts
+inline constexpr std::string_view kLimitJoinSeconds = "JoinSeconds";    // to join after connecting
+inline constexpr std::string_view kLimitKickMilliseconds = "KickMilliseconds";  // "卸载" to close
+
 // [Services]: where the outside web services live (bases without a trailing "/").
 inline constexpr std::string_view kServices = "Services";
 inline constexpr std::string_view kRadio = "Radio";
@@ -30,11 +46,5 @@ inline constexpr std::string_view kSpeechToken = "SpeechToken";
 inline constexpr std::string_view kSpeechAudio = "SpeechAudio";
 inline constexpr std::string_view kSpeechClientId = "SpeechClientId";
 inline constexpr std::string_view kSpeechClientSecret = "SpeechClientSecret";
-
-// [Limits]: caps on what peers may cost the server (positive whole numbers; missing or
-// anything else: the default, see server/runtime/connection_limits.h).
-inline constexpr std::string_view kLimits = "Limits";
-inline constexpr std::string_view kLimitConnections = "Connections";  // open at once, in all
-inline constexpr std::string_view kLimitPerAddress = "PerAddress";    // from one address
 
 }  // namespace quilla::server::sys_ini

@@ -5,6 +5,7 @@
 
 #include "protocol/asio_include.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -79,13 +80,15 @@ std::string DottedIpv4(const asio::ip::address& address) {
 
 struct ClientTransport::Impl {
   explicit Impl(ClientTransportOptions o)
-      : limits{o.max_unsent_bytes, o.write_stall_timeout, o.partial_chunk_timeout} {}
+      : limits{o.max_unsent_bytes, o.write_stall_timeout, o.partial_chunk_timeout},
+        bind_address(o.local_address) {}
 
   bool Connect(int port, const std::string& address, Handler h,
                std::chrono::milliseconds timeout);
   void TearDown();
 
   const detail::ConnectionLimits limits;
+  const std::string bind_address;  // empty: any
   std::mutex lifecycle;  // Connect and Close
   Handler handler;
   std::atomic<bool> connected{false};
@@ -125,8 +128,23 @@ bool ClientTransport::Impl::Connect(int port, const std::string& address, Handle
   io = std::make_unique<asio::io_context>();
   asio::ip::tcp::socket socket(*io);
   std::optional<asio::error_code> result;
-  asio::async_connect(socket, endpoints,
-                      [&](const asio::error_code& e, const asio::ip::tcp::endpoint&) { result = e; });
+  if (bind_address.empty()) {
+    asio::async_connect(socket, endpoints,
+                        [&](const asio::error_code& e, const asio::ip::tcp::endpoint&) { result = e; });
+  } else {
+    // From one given address: the first IPv4 endpoint only.
+    const auto from = asio::ip::make_address_v4(bind_address, ec);
+    const auto to = std::find_if(endpoints.begin(), endpoints.end(),
+                                 [](const auto& e) { return e.address().is_v4(); });
+    if (!ec && to == endpoints.end()) ec = asio::error::address_family_not_supported;
+    if (!ec) socket.open(asio::ip::tcp::v4(), ec);
+    if (!ec) socket.bind(asio::ip::tcp::endpoint(from, 0), ec);
+    if (ec) {
+      result = ec;  // fails below like a refused connection
+    } else {
+      socket.async_connect(*to, [&](const asio::error_code& e) { result = e; });
+    }
+  }
   while (!result && io->run_one_until(deadline) > 0) {
   }
   if (!result) {  // timed out: abort the attempt and let its handler finish

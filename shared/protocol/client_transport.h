@@ -21,6 +21,9 @@ struct ClientTransportOptions {
   std::size_t max_unsent_bytes = 4u * 1024u * 1024u;
   std::chrono::milliseconds write_stall_timeout{20000};
   std::chrono::milliseconds partial_chunk_timeout{20000};
+  // The dotted IPv4 address the connection leaves from (say 127.0.0.2 for a second peer
+  // on loopback); empty: whichever the system picks.
+  std::string local_address;
 };
 
 class ClientTransport {

@@ -48,7 +48,14 @@ std::optional<std::pair<std::string, std::string>> SplitDashPair(std::string_vie
 std::string JoinDashPair(std::string_view title, std::string_view requester) {
   std::string out;
   out.reserve(title.size() + 1 + requester.size());
-  out.append(title).append("-").append(requester);
+  out.append(title).append("-");
+  for (char c : requester) {
+    if (c == '-') {
+      out.append(kFullWidthDash);
+    } else {
+      out.push_back(c);
+    }
+  }
   return out;
 }
 

@@ -34,7 +34,12 @@ std::string JoinFields(const std::vector<std::string>& gbk_fields);
 // character in either encoding (GBK trail bytes start at 0x40).
 std::optional<std::pair<std::string, std::string>> SplitDashPair(std::string_view text);
 
-// title + "-" + requester.
+// What a "-" inside the requester's name is sent as: the full-width "－" (UTF-8).
+inline constexpr std::string_view kFullWidthDash = "\xEF\xBC\x8D";
+
+// title + "-" + requester (UTF-8), with every "-" of the requester sent as kFullWidthDash,
+// so that SplitDashPair, which splits at the last "-", finds the title and the requester
+// whole.
 std::string JoinDashPair(std::string_view title, std::string_view requester);
 
 }  // namespace quilla::protocol

@@ -166,7 +166,10 @@ std::string SkipNoticeText(std::string_view user) {
   return text;
 }
 std::string BuildSkipNotice(std::string_view user) {
-  return BuildText(Command::kSkipNotice, SkipNoticeText(user));
+  return BuildSkipNoticeText(SkipNoticeText(user));
+}
+std::string BuildSkipNoticeText(std::string_view text) {
+  return BuildText(Command::kSkipNotice, text);
 }
 std::string BuildSongPlaying(std::string_view requester, std::string_view title,
                              std::string_view singer, std::string_view cover_url) {

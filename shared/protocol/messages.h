@@ -143,6 +143,8 @@ std::string BuildSongAdded(std::string_view title, std::string_view requester);
 // "当前歌曲已被 " + user + " 切掉": the notice sent and shown after a client's skip.
 std::string SkipNoticeText(std::string_view user);
 std::string BuildSkipNotice(std::string_view user);
+// "切歌提示" with any text: also the server's answer to a message it refuses, saying why.
+std::string BuildSkipNoticeText(std::string_view text);
 std::string BuildSongPlaying(std::string_view requester, std::string_view title,
                              std::string_view singer, std::string_view cover_url);
 // First field is kRadioRequester.

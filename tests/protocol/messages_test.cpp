@@ -103,6 +103,11 @@ TEST(MessagesTest, FieldParsersRoundTrip) {
   EXPECT_EQ(ParseQueuePair(DecodeMessage(BuildSongAdded("Song - Live", "Ann"))),
             (QueuePair{"Song - Live", "Ann"}));
   EXPECT_EQ(ParseQueuePair(DecodeMessage(BuildQueueEntry("歌", "张三"))), (QueuePair{"歌", "张三"}));
+  // A dash in the requester's name travels full-width, so both sides arrive whole.
+  EXPECT_EQ(ParseQueuePair(DecodeMessage(BuildSongAdded("Song-Live", "Ann-Lee"))),
+            (QueuePair{"Song-Live", "Ann－Lee"}));
+  EXPECT_EQ(ParseQueuePair(DecodeMessage(BuildQueueEntry("歌-现场", "-张-三-"))),
+            (QueuePair{"歌-现场", "－张－三－"}));
   EXPECT_EQ(ParseSkipButtonShown(DecodeMessage(BuildSkipButtonShown(true))), true);
   EXPECT_EQ(ParseSkipButtonShown(DecodeMessage(BuildSkipButtonShown(false))), false);
 }

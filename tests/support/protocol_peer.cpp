@@ -5,6 +5,18 @@
 
 namespace quilla::testing {
 
+namespace {
+
+protocol::ClientTransportOptions From(const std::string& from) {
+  protocol::ClientTransportOptions options;
+  options.local_address = from;
+  return options;
+}
+
+}  // namespace
+
+ProtocolPeer::ProtocolPeer(const std::string& from) : transport_(From(from)) {}
+
 bool ProtocolPeer::Connect(int port) {
   return transport_.Connect(port, "127.0.0.1", [this](protocol::ClientEvent&& event) {
     std::lock_guard lock(mutex_);

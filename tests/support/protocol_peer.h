@@ -21,6 +21,9 @@ struct Received {
 
 class ProtocolPeer {
  public:
+  // A peer whose connections leave from `from` (a loopback address such as 127.0.0.2, so
+  // that the server sees a user of its own); empty: the system's choice.
+  explicit ProtocolPeer(const std::string& from = {});
   bool Connect(int port);
   bool Join(const std::string& name, const std::string& ip = "127.0.0.1") {
     return transport_.Send(protocol::BuildUserJoin(name, ip));

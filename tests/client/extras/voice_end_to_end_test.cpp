@@ -12,6 +12,7 @@
 
 #include "client/core/client_link.h"
 #include "client/extras/voice_messages.h"
+#include "settings/ini_file.h"
 #include "support/local_http_server.h"
 #include "support/server_process.h"
 #include "support/task_queue.h"
@@ -37,6 +38,9 @@ class VoiceEndToEndTest : public ::testing::Test {
                          });
     speech_.Start();
     port_ = testing::FreeLoopbackPort();
+    // The test ticks the client's 60 s cool-down by hand; the server's own bound of one
+    // voice message per 55 s is lifted to match.
+    ASSERT_TRUE(settings::WriteProfileString(dir_.path() / "sys.ini", "Limits", "VoiceSeconds", "0"));
     ASSERT_TRUE(
         server_.StartHeadless(QUILLA_SERVER_BINARY, port_, dir_.path(),
                               {{"SpeechToken", speech_.Base()}, {"SpeechAudio", speech_.Base()}}));

@@ -146,6 +146,7 @@ TEST_F(OnlineUsersTest, SkipPermissionAndIntervalAreBroadcastOnEveryChange) {
 
 TEST_F(OnlineUsersTest, ClientSkipSkipsThenTellsEveryoneAndTheBanner) {
   Join(11, "Ann");
+  engine->SetAllowSkip(true);
   outbox.sent.clear();
   engine->OnData(11, protocol::BuildClientSkip("Ann"));
   ASSERT_EQ(outbox.sent.size(), 1u);
@@ -156,6 +157,7 @@ TEST_F(OnlineUsersTest, ClientSkipSkipsThenTellsEveryoneAndTheBanner) {
 
 TEST_F(OnlineUsersTest, VoiceMessagesAreSpokenWhateverTheSwitchSays) {
   engine->SelectVoice(2);
+  Join(11, "Ann");
   engine->OnData(11, protocol::BuildVoiceMessage("Ann想对Bob说，你好"));
   ASSERT_EQ(speaker.spoken.size(), 1u);
   EXPECT_EQ(speaker.spoken[0], std::make_pair(std::string("Ann想对Bob说，你好"), 2));

@@ -21,14 +21,19 @@ class RecordingRequests final : public ClientRequests {
                     (join ? join->name + "@" + join->ip : std::string("-")) + " log:" +
                     name_to_log);
   }
-  void RequestSong(msg::SongRequest r) override {
-    calls.push_back("request " + r.requester + "/" + r.title + "/" + r.lyrics);
+  void RequestSong(ClientHandle handle, msg::SongRequest r) override {
+    calls.push_back("request " + std::to_string(handle) + " " + r.requester + "/" + r.title + "/" +
+                    r.lyrics);
   }
   void Rename(ClientHandle handle, std::string name) override {
     calls.push_back("rename " + std::to_string(handle) + " " + name);
   }
-  void ClientSkip(std::string user) override { calls.push_back("skip " + user); }
-  void VoiceMessage(std::string text) override { calls.push_back("voice " + text); }
+  void ClientSkip(ClientHandle handle, std::string user) override {
+    calls.push_back("skip " + std::to_string(handle) + " " + user);
+  }
+  void VoiceMessage(ClientHandle handle, std::string text) override {
+    calls.push_back("voice " + std::to_string(handle) + " " + text);
+  }
   std::vector<std::string> calls;
 };
 
@@ -47,11 +52,11 @@ TEST(PacketHandlerTest, EachMessageBecomesOneRequestOrNone) {
       {"join", msg::BuildUserJoin("安", "10.0.0.2"), {"join 7 安@10.0.0.2 log:安"}},
       {"join with the name only", Raw(msg::kUserJoin, "Solo"), {"join 7 - log:Solo"}},
       {"empty join", Raw(msg::kUserJoin, ""), {"join 7 - log:"}},
-      {"request", msg::BuildRequestSong(song), {"request Ann/歌/[00:01.00]la"}},
+      {"request", msg::BuildRequestSong(song), {"request 7 Ann/歌/[00:01.00]la"}},
       {"request short of a field", Raw(msg::kRequestSong, "Ann"), {}},
       {"rename", msg::BuildNameChange("Annie"), {"rename 7 Annie"}},
-      {"client skip", Raw(msg::kClientSkip, "Bob"), {"skip Bob"}},
-      {"voice message", Raw(msg::kVoiceMessage, "你好"), {"voice 你好"}},
+      {"client skip", Raw(msg::kClientSkip, "Bob"), {"skip 7 Bob"}},
+      {"voice message", Raw(msg::kVoiceMessage, "你好"), {"voice 7 你好"}},
       {"a message only clients receive", msg::BuildQueueLow(), {}},
       {"unknown command", Raw("没有这个", "x"), {}},
       {"not a packet", std::string("\x01\x02garbage", 9), {}},

@@ -23,6 +23,7 @@ class SchedulerTest : public EngineFixture {
     Join(11, "Ann");
     Join(12, "Bob");
     outbox.sent.clear();
+    deferrer.pending.clear();  // the join deadlines of two users who joined: nothing to do
   }
   // The state the current stream answers to IsActive.
   void SetCurrentState(int state) { player.stream(engine->current_stream()).state = state; }
@@ -220,9 +221,11 @@ TEST_F(SchedulerTest, DeleteAndClearChangeTheQueue) {
 }
 
 TEST_F(SchedulerTest, DoubleClickPlaysAndRemovesThatRow) {
+  Join(13, "Cy");
+  Join(14, "Dee");
   Request(11, "Ann", "A");
   Request(12, "Bob", "B");
-  Request(12, "Cy", "C");
+  Request(13, "Cy", "C");
   outbox.sent.clear();
   engine->SetVoiceEnabled(true);
   EXPECT_TRUE(engine->PlayRowNow(2));
@@ -235,7 +238,7 @@ TEST_F(SchedulerTest, DoubleClickPlaysAndRemovesThatRow) {
   deferrer.RunAll();
   EXPECT_EQ(QueueTitles(), (std::vector<std::string>{"B"}));
   // By id, as the window asks: the row that was meant, wherever it has moved.
-  Request(12, "Dee", "D");
+  Request(14, "Dee", "D");
   const std::uint64_t d = engine->queue().back().id;
   engine->DeleteRow(0);
   EXPECT_TRUE(engine->PlayQueuedSong(d));

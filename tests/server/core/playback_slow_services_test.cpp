@@ -94,6 +94,7 @@ TEST_F(SlowServicesTest, ASkipSupersedesASlowStartWhichLeavesNoTrace) {
   Request(11, "Ann", "Slow");
   Request(11, "Ann", "Next");
   engine->RequestTick();
+  engine->SetAllowSkip(true);
   journal.clear();
   engine->OnData(11, protocol::BuildClientSkip("Ann"));
   ASSERT_EQ(player.held.size(), 2u);

@@ -108,6 +108,9 @@ TEST_F(PartyTest, AClientSkipsToTheNextRequest) {
   ASSERT_FALSE(bob_.WaitFor("歌曲播放", 5s, "Long").command.empty());
   // Half a second into the song: its lyric line has been shown.
   ASSERT_FALSE(bob_.WaitFor("歌词变更", 5s, "x").command.empty());
+  // The operator lets the listeners skip; Bob's button shows.
+  server_.Type("allow-skip on");
+  ASSERT_FALSE(bob_.WaitFor("允许切歌", 5s).command.empty());
   ASSERT_TRUE(bob_.Send(protocol::BuildClientSkip("Bob")));
   EXPECT_EQ(ann_.WaitFor("切歌提示", 5s).payload, "当前歌曲已被 Bob 切掉");
   EXPECT_FALSE(ann_.WaitFor("歌曲播放", 5s, "Next").command.empty());

@@ -196,7 +196,13 @@ class MainWindowTest : public ::testing::Test {
                             "http://song/" + title,
                             cover_url.empty() ? "http://cover/" + title : cover_url,
                             "[00:01.00]la"};
-    runtime_->host().Post([this, block = protocol::BuildRequestSong(r)] { engine_->OnData(99, block); });
+    // As our client does: it joins (on a connection the test makes up; a second join there
+    // adds no row) and then requests.
+    runtime_->host().Post([this, join = protocol::BuildUserJoin(requester, "10.0.0.9"),
+                           block = protocol::BuildRequestSong(r)] {
+      engine_->OnData(99, join);
+      engine_->OnData(99, block);
+    });
   }
 
   QStringList Column(QTableView* view, int column) const {
