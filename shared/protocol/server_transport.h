@@ -132,6 +132,9 @@ class ServerTransport {
   int port() const;
   // Open connections right now (for tests and diagnostics).
   std::size_t connection_count() const;
+  // Incomplete chunks or messages discarded after partial_chunk_timeout of silence, since
+  // the transport was made (for tests and diagnostics).
+  std::size_t partials_discarded() const;
 
  private:
   std::unique_ptr<Impl> impl_;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "protocol/client_transport.h"
+#include "support/wait_until.h"
 #include "transport_test_support.h"
 #include "wire_helpers.h"
 
@@ -337,28 +338,21 @@ TEST(ServerTransportTest, StalledPartialChunkIsDiscarded) {
   RawPeer peer(server.port());
   ASSERT_TRUE(events.WaitForCount(1));
   // A message whose body is itself a whole chunk on the wire. Everything up to that body
-  // is sent, then silence, then the body: had the partial message stayed, the body would
-  // complete it (and arrive as a body starting "EMSG"); once discarded, the body is read
-  // as a chunk of its own ("fresh start").
+  // is sent, then nothing until the server reports the partial message discarded, then the
+  // body: had the partial message stayed, the body would complete it (and arrive as a body
+  // starting "EMSG"); once discarded, the body is read as a chunk of its own.
   std::string inner;
   AppendWireMessage(inner, "0012", "fresh start");
   std::string outer;
   AppendWireMessage(outer, "0011", inner);
   const std::string_view head = std::string_view(outer).substr(0, outer.size() - inner.size());
-  // The silence is what is under test; a machine too busy to run the server's sweep in
-  // time only sees the partial message kept, and tries again with a longer silence.
-  for (auto silence = 2 * kTimeout;; silence *= 2) {
-    const std::size_t seen = events.Snapshot().size();
-    peer.Write(head);
-    std::this_thread::sleep_for(silence);
-    peer.Write(inner);
-    ASSERT_TRUE(events.WaitForCount(seen + 1));
-    const ServerEvent arrived = events.Snapshot()[seen];
-    ASSERT_EQ(arrived.kind, Kind::kDataArrived);
-    if (arrived.data == "fresh start") break;
-    ASSERT_EQ(arrived.data, inner);
-    ASSERT_LT(silence, 3s) << "the partial message outlived 60 times its timeout";
-  }
+  peer.Write(head);
+  ASSERT_TRUE(quilla::testing::WaitUntil([&] { return server.partials_discarded() == 1; }));
+  peer.Write(inner);
+  ASSERT_TRUE(events.WaitForCount(2));
+  EXPECT_EQ(events.Snapshot()[1].kind, Kind::kDataArrived);
+  EXPECT_EQ(events.Snapshot()[1].data, "fresh start");
+
 }
 
 TEST(ServerTransportTest, GarbageDoesNotDisturbOtherConnections) {
