@@ -7,7 +7,6 @@
 // nearly all of that growth is the server side).
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -23,6 +22,7 @@
 #include "protocol/message_frame.h"
 #include "protocol/messages.h"
 #include "protocol/server_transport.h"
+#include "support/file_limit.h"
 
 namespace {
 
@@ -68,13 +68,6 @@ long ProcStatusKiB(const std::string& key) {
 }
 
 void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-void RaiseFdLimit() {
-  rlimit r{};
-  getrlimit(RLIMIT_NOFILE, &r);
-  r.rlim_cur = r.rlim_max;
-  setrlimit(RLIMIT_NOFILE, &r);
-}
 
 // N client sockets on one thread, reading everything into one shared scratch buffer and
 // counting the bytes.
@@ -127,7 +120,7 @@ class Readers {
 };
 
 void BM_FanOutTransport(benchmark::State& state) {
-  RaiseFdLimit();
+  quilla::testing::RaiseFileLimit();
   const int n = static_cast<int>(state.range(0));
   ResetPeakRss();
   const long rss_before = ProcStatusKiB("VmRSS");
@@ -169,7 +162,7 @@ void BM_FanOutTransport(benchmark::State& state) {
 }
 
 void BM_FanOutPlainAsio(benchmark::State& state) {
-  RaiseFdLimit();
+  quilla::testing::RaiseFileLimit();
   const int n = static_cast<int>(state.range(0));
   asio::io_context io;
   tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));

@@ -67,6 +67,9 @@ void Connection::CheckTimers(Clock::time_point now) {
       if (self->shut_ || self->partial_since_.load() != p) return;  // data came meanwhile
       self->assembler_.DiscardPartial();
       self->partial_since_ = 0;
+      if (!self->silenced_ && self->callbacks_.on_partial_discarded) {
+        self->callbacks_.on_partial_discarded();
+      }
     });
   }
 }

@@ -46,6 +46,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // The connection has closed (peer, error or a limit); called once, after the last
     // on_body, unless the connection was closed with Silence().
     std::function<void()> on_closed;
+    // An incomplete chunk or message was discarded after its silence (may be empty).
+    std::function<void()> on_partial_discarded;
   };
 
   Connection(asio::ip::tcp::socket socket, TagCounter tags, ConnectionLimits limits);

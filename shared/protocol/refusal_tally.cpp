@@ -38,7 +38,9 @@ std::optional<RefusedConnections> RefusalTally::Report(Clock::time_point now) {
   std::vector<std::pair<asio::ip::address, std::uint64_t>> counted(by_address_.begin(),
                                                                   by_address_.end());
   std::sort(counted.begin(), counted.end(),
-            [](const auto& a, const auto& b) { return a.second > b.second; });
+            [](const auto& a, const auto& b) {
+              return a.second != b.second ? a.second > b.second : a.first < b.first;
+            });
   report.elsewhere = untracked_;
   for (std::size_t i = 0; i < counted.size(); ++i) {
     if (i < kListedAddresses) {

@@ -102,6 +102,8 @@ struct ServerTransport::Impl {
   std::unordered_map<ClientHandle, std::shared_ptr<detail::Connection>> connections;
   detail::ConnectionAdmission admission;  // guarded by connections_mutex
 
+  std::atomic<std::size_t> partials_discarded{0};
+
   std::mutex refusals_mutex;
   detail::RefusalTally refusals;
 };
@@ -215,6 +217,7 @@ void ServerTransport::Impl::OnAccepted(const asio::error_code& ec, asio::ip::tcp
       }
       return true;
     };
+    callbacks.on_partial_discarded = [this] { ++partials_discarded; };
     callbacks.on_closed = [this, h, address] {
       {
         std::unique_lock lock(connections_mutex);
@@ -345,6 +348,7 @@ bool ServerTransport::Send(ClientHandle handle, std::string body) {
 bool ServerTransport::Close(ClientHandle handle) { return impl_->Close(handle); }
 bool ServerTransport::IsStarted() const { return impl_->started; }
 int ServerTransport::port() const { return impl_->bound_port; }
+std::size_t ServerTransport::partials_discarded() const { return impl_->partials_discarded; }
 std::size_t ServerTransport::connection_count() const {
   std::shared_lock lock(impl_->connections_mutex);
   return impl_->connections.size();

@@ -1,5 +1,5 @@
 #pragma once
-// The server's side of the TCP transport: listens, accepts any number of clients, hands
+// The server's side of the TCP transport: listens, accepts clients up to its caps, hands
 // every connection, message and disconnection to one handler, and sends messages to a
 // connection by its ClientHandle.
 
@@ -132,6 +132,9 @@ class ServerTransport {
   int port() const;
   // Open connections right now (for tests and diagnostics).
   std::size_t connection_count() const;
+  // Incomplete chunks or messages discarded after partial_chunk_timeout of silence, since
+  // the transport was made (for tests and diagnostics).
+  std::size_t partials_discarded() const;
 
  private:
   std::unique_ptr<Impl> impl_;

@@ -4,11 +4,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <thread>
 
+#include "support/wait_until.h"
 #include "transport_test_support.h"
 
 namespace quilla::protocol {
@@ -30,6 +31,17 @@ class RawServer {
   }
   int port() { return acceptor_.local_endpoint().port(); }
   RawPeer Accept() { return RawPeer(acceptor_.accept()); }
+  // True when the kernel's queue of handshakes waiting for accept is full, so that it
+  // leaves further handshakes unanswered (a listening socket's TCP_INFO gives the queue's
+  // length and its bound).
+  bool AcceptQueueIsFull() {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(acceptor_.native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) {
+      return false;
+    }
+    return info.tcpi_unacked > info.tcpi_sacked;
+  }
 
  private:
   asio::io_context io_;
@@ -169,7 +181,7 @@ TEST(ClientTransportTest, ConnectGivesUpAfterItsTimeout) {
     // In progress or done; either way it takes a slot.
     ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
   }
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(quilla::testing::WaitUntil([&] { return server.AcceptQueueIsFull(); }, 5s));
   ClientTransport client;
   const auto t0 = std::chrono::steady_clock::now();
   const bool ok = client.Connect(server.port(), "127.0.0.1", nullptr, 300ms);

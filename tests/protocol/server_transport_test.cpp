@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "protocol/client_transport.h"
+#include "support/wait_until.h"
 #include "transport_test_support.h"
 #include "wire_helpers.h"
 
@@ -328,20 +329,30 @@ TEST(ServerTransportTest, ReservedTagIsDroppedOnTheServer) {
 }
 
 TEST(ServerTransportTest, StalledPartialChunkIsDiscarded) {
+  constexpr auto kTimeout = 50ms;
   auto options = Loopback();
-  options.partial_chunk_timeout = 100ms;
+  options.partial_chunk_timeout = kTimeout;
   Recorder<ServerEvent> events;
   ServerTransport server(options);
   ASSERT_TRUE(server.Start(0, events.Handler()));
   RawPeer peer(server.port());
-  std::string wire;
-  AppendWireMessage(wire, "0011", "never finished");
-  peer.Write(wire.substr(0, 30));
-  std::this_thread::sleep_for(400ms);
-  // Had the partial chunk stayed, this chunk would be read as its missing tail.
-  peer.WriteMessage("0012", "fresh start");
+  ASSERT_TRUE(events.WaitForCount(1));
+  // A message whose body is itself a whole chunk on the wire. Everything up to that body
+  // is sent, then nothing until the server reports the partial message discarded, then the
+  // body: had the partial message stayed, the body would complete it (and arrive as a body
+  // starting "EMSG"); once discarded, the body is read as a chunk of its own.
+  std::string inner;
+  AppendWireMessage(inner, "0012", "fresh start");
+  std::string outer;
+  AppendWireMessage(outer, "0011", inner);
+  const std::string_view head = std::string_view(outer).substr(0, outer.size() - inner.size());
+  peer.Write(head);
+  ASSERT_TRUE(quilla::testing::WaitUntil([&] { return server.partials_discarded() == 1; }));
+  peer.Write(inner);
   ASSERT_TRUE(events.WaitForCount(2));
+  EXPECT_EQ(events.Snapshot()[1].kind, Kind::kDataArrived);
   EXPECT_EQ(events.Snapshot()[1].data, "fresh start");
+
 }
 
 TEST(ServerTransportTest, GarbageDoesNotDisturbOtherConnections) {
@@ -358,22 +369,33 @@ TEST(ServerTransportTest, GarbageDoesNotDisturbOtherConnections) {
   ASSERT_TRUE(events.WaitUntil([](const auto& e) {
     return !e.empty() && e.back().kind == Kind::kDataArrived && e.back().data == "still here";
   }));
-  std::this_thread::sleep_for(50ms);
-  bad.WriteMessage("0011", "resynchronised");
-  ASSERT_TRUE(events.WaitUntil([](const auto& e) { return e.back().data == "resynchronised"; }));
+  // The stream picks up again at the start of a later read: a message that shares a read
+  // with the junk goes with it, so it is sent again until one gets through.
+  const auto resynchronised = [](const auto& e) { return e.back().data == "resynchronised"; };
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  do {
+    bad.WriteMessage("0011", "resynchronised");
+  } while (!events.WaitUntil(resynchronised, 20ms) && std::chrono::steady_clock::now() < deadline);
+  ASSERT_TRUE(events.WaitUntil(resynchronised, 0ms));
   EXPECT_EQ(CountKind(events.Snapshot(), Kind::kClosed), 0u);
 }
 
 TEST(ServerTransportTest, SendBatchHoldsWritesUntilItEnds) {
+  // One transport thread runs every write in the order they were asked for.
+  auto options = Loopback();
+  options.io_threads = 1;
   Recorder<ServerEvent> events;
-  ServerTransport server(Loopback());
+  ServerTransport server(options);
   ASSERT_TRUE(server.Start(0, events.Handler()));
   RawPeer a(server.port());
   ASSERT_TRUE(events.WaitForCount(1));
   RawPeer b(server.port());
   ASSERT_TRUE(events.WaitForCount(2));
+  RawPeer sentinel(server.port());
+  ASSERT_TRUE(events.WaitForCount(3));
   const ClientHandle ha = Connected(events.Snapshot())[0];
   const ClientHandle hb = Connected(events.Snapshot())[1];
+  const ClientHandle hs = Connected(events.Snapshot())[2];
   {
     ServerTransport::SendBatch batch(server);
     for (const char* text : {"one", "two", "three"}) {
@@ -384,7 +406,10 @@ TEST(ServerTransportTest, SendBatchHoldsWritesUntilItEnds) {
       ServerTransport::SendBatch inner(server);  // joins the outer batch
       ASSERT_TRUE(server.Send(ha, "four"));
     }
-    std::this_thread::sleep_for(50ms);
+    // A Send from another thread is not held: once it has arrived, a write of the batch
+    // that had started at its Send would have arrived before it.
+    std::thread([&] { ASSERT_TRUE(server.Send(hs, "sentinel")); }).join();
+    ASSERT_EQ(sentinel.ReadBodies(1).size(), 1u);
     a.socket().non_blocking(true);
     char byte;
     asio::error_code ec;

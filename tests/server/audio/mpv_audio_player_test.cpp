@@ -15,7 +15,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "server/audio/audio_test_support.h"
@@ -69,6 +68,29 @@ class OpenResults {
   std::vector<StreamHandle> handles_;
 };
 
+// A long tone playing on an engine of its own: a clock that runs as any stream runs. A
+// check that a stream stands still waits until this one has played on, instead of
+// sleeping: had the stream under test been moving, it would have moved as far.
+class ReferenceStream {
+ public:
+  ReferenceStream() : player_("null") {
+    if (!player_.Init()) return;
+    handle_ = player_.CreateStream(FixturePath("tone_10s.wav").string(), {}, {});
+    if (handle_ == 0 || !player_.Play(handle_)) handle_ = 0;
+  }
+  bool ok() const { return handle_ != 0; }
+
+  // Waits until the reference has played `seconds` further than where it is now.
+  bool PlayOn(double seconds) {
+    const double from = Seconds(player_.GetPosition(handle_));
+    return WaitUntil([&] { return Seconds(player_.GetPosition(handle_)) >= from + seconds; }, 10s);
+  }
+
+ private:
+  MpvAudioPlayer player_;
+  StreamHandle handle_ = 0;
+};
+
 class MpvAudioPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(player_.Init()); }
@@ -86,7 +108,9 @@ TEST_F(MpvAudioPlayerTest, UrlStreamOpensSilentAtItsStartWithItsLength) {
   EXPECT_NEAR(Seconds(length), 3.0, 0.15);
   EXPECT_EQ(length % 4, 0) << "whole 16-bit stereo frames";
   EXPECT_EQ(player_.IsActive(handle), 0);
-  std::this_thread::sleep_for(300ms);
+  ReferenceStream reference;
+  ASSERT_TRUE(reference.ok());
+  ASSERT_TRUE(reference.PlayOn(0.3));
   EXPECT_EQ(player_.GetPosition(handle), 0) << "a new stream must not sound before Play";
   EXPECT_EQ(player_.BytesToSeconds(handle, 2 * kBytesPerSecond + kBytesPerSecond / 2), 2.5);
   EXPECT_EQ(player_.BytesToSeconds(handle, 0), 0.0);
@@ -162,12 +186,14 @@ TEST_F(MpvAudioPlayerTest, PausesStopsAndContinuesWhereItWas) {
   EXPECT_LE(PositionSeconds(handle), elapsed + 0.15) << "plays in real time, not faster";
 
   // Pause holds the position (read once the engine has settled: its clock is updated in
-  // steps of some tens of milliseconds).
+  // steps of some tens of milliseconds), while a stream that plays on moves.
+  ReferenceStream reference;
+  ASSERT_TRUE(reference.ok());
   ASSERT_TRUE(player_.Pause(handle));
   EXPECT_EQ(player_.IsActive(handle), 3);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(reference.PlayOn(0.1));
   const double paused_at = PositionSeconds(handle);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(reference.PlayOn(0.3));
   EXPECT_NEAR(PositionSeconds(handle), paused_at, 0.005);
   EXPECT_EQ(player_.IsActive(handle), 3);
 
@@ -185,10 +211,10 @@ TEST_F(MpvAudioPlayerTest, PausesStopsAndContinuesWhereItWas) {
   // Stop keeps the stream and its position; continue carries on from there.
   ASSERT_TRUE(player_.Stop(handle));
   EXPECT_EQ(player_.IsActive(handle), 0);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(reference.PlayOn(0.1));
   const double stopped_at = PositionSeconds(handle);
   EXPECT_GT(stopped_at, 0.5);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(reference.PlayOn(0.3));
   EXPECT_NEAR(PositionSeconds(handle), stopped_at, 0.005);
   ASSERT_TRUE(player_.Play(handle, false));
   EXPECT_NEAR(PositionSeconds(handle), stopped_at, 0.1);

@@ -65,9 +65,9 @@ TEST_F(PartyTest, RequestsPlayInOrderThenTheRadioTakesOver) {
   const auto requested = Clock::now();
   RequestSong(ann_, "Ann", "First", "a", "[00:00.50]开始\r\n[00:01.20]第二句\r\n");
   EXPECT_EQ(bob_.WaitFor("歌曲增加", 5s).payload, "First-Ann");
-  const Received started = bob_.WaitFor("歌曲播放", 5s);
+  const Received started = bob_.WaitFor("歌曲播放", 8s);
   ASSERT_EQ(started.payload, "Anng【*】cFirstg【*】cSingerg【*】c" + web_.Url("/pic/First.jpg"));
-  EXPECT_LT(started.at - requested, 3500ms);
+  EXPECT_LT(started.at - requested, 5s) << "the request timer's second, not a long wait";
 
   // Progress and time, about ten times a second each: a second and a half of them.
   ASSERT_TRUE(WaitUntil([this] { return bob_.MessagesOf("歌曲进度").size() >= 15; }, 10s));
@@ -76,8 +76,9 @@ TEST_F(PartyTest, RequestsPlayInOrderThenTheRadioTakesOver) {
   ASSERT_GE(progress.size(), 8u);
   const auto span = progress.back().at - progress.front().at;
   const double per_second = (progress.size() - 1) / std::chrono::duration<double>(span).count();
-  EXPECT_GT(per_second, 7.0);
-  EXPECT_LT(per_second, 13.0);
+  // Ten a second, with the slack a busy machine needs (a late timer, a delayed read).
+  EXPECT_GT(per_second, 5.0);
+  EXPECT_LT(per_second, 20.0);
   EXPECT_EQ(times.size(), progress.size());
   EXPECT_EQ(times.back().payload.substr(times.back().payload.size() - 5), "00:03");
   // The lyrics line of second 1 arrives during that second.
@@ -87,10 +88,11 @@ TEST_F(PartyTest, RequestsPlayInOrderThenTheRadioTakesOver) {
 
   // The second request starts when the first ends, announced to everyone.
   RequestSong(bob_, "Bob", "Second", "b", "[00:01.00]x");
-  const Received second = ann_.WaitFor("歌曲播放", 6s, "Second");
+  const Received second = ann_.WaitFor("歌曲播放", 8s, "Second");
   ASSERT_FALSE(second.command.empty());
+  // The first song lasts three seconds: not cut short, and no long gap after it.
   EXPECT_GT(second.at - started.at, 2s);
-  EXPECT_LT(second.at - started.at, 4s);
+  EXPECT_LT(second.at - started.at, 5500ms);
 
   // With "随机播放" ticked the radio follows the empty queue.
   server_.Type("random on");

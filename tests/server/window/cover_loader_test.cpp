@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "server/window/cover_loader.h"
@@ -22,9 +23,33 @@ using quilla::testing::Gate;
 using quilla::testing::ProcessEventsUntil;
 namespace {
 
+// Counts the download threads still running. The loader keeps one copy of its fetch
+// function and starts each download thread with another; a fetch wrapped here shares one
+// marker among all its copies. Once only the loader's copy is left, every thread has
+// ended, and whatever it handed to the GUI thread waits among the posted events.
+class DownloadThreads {
+ public:
+  CoverLoader::Fetch Wrap(CoverLoader::Fetch fetch) {
+    return [fetch = std::move(fetch), marker = marker_](const std::string& url,
+                                                        std::stop_token stop) {
+      return fetch(url, std::move(stop));
+    };
+  }
+  // Call only while the loader is alive (it holds the one copy not counted).
+  bool AllEnded() const { return marker_.use_count() == 2; }
+
+ private:
+  std::shared_ptr<int> marker_ = std::make_shared<int>();
+};
+
 class CoverLoaderTest : public ::testing::Test {
  protected:
   CoverLoaderTest() { EnsureApplication(); }
+  // Waits until every download thread has ended, then delivers what they posted.
+  void WaitForDownloadThreadsToEnd(const DownloadThreads& threads) {
+    ASSERT_TRUE(ProcessEventsUntil([&] { return threads.AllEnded(); }));
+    QCoreApplication::sendPostedEvents();
+  }
   // What each call of Show received: "null" or the colour of the picture's first pixel.
   std::vector<QString> shown;
   QObject context;
@@ -39,25 +64,25 @@ class CoverLoaderTest : public ::testing::Test {
 TEST_F(CoverLoaderTest, ALateAnswerForAReplacedAddressIsDropped) {
   Gate slow_gate;
   std::atomic<bool> slow_started{false};
-  std::atomic<bool> slow_returned{false};
+  DownloadThreads threads;
   CoverLoader loader(&context, Recorder(),
-                     [&](const std::string& url, std::stop_token) -> std::optional<std::string> {
+                     threads.Wrap([&](const std::string& url,
+                                      std::stop_token) -> std::optional<std::string> {
                        if (url == "http://slow") {
                          slow_started = true;
                          slow_gate.Wait();
-                         slow_returned = true;
                          return PngOf(Qt::blue);
                        }
                        return PngOf(Qt::red);
-                     });
+                     }));
 
   loader.Load("http://slow");
   ASSERT_TRUE(ProcessEventsUntil([&] { return slow_started.load(); }));
   loader.Load("http://fast");
   ASSERT_TRUE(ProcessEventsUntil([&] { return shown.size() == 3; }));
   slow_gate.Open();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return slow_returned.load(); }));
-  QTest::qWait(100);  // room for the stale answer to arrive, if it were going to be shown
+  // The slow thread has then posted its picture, if it were going to show it.
+  WaitForDownloadThreadsToEnd(threads);
 
   // Each address shows the default at once; only the latest address's picture follows.
   EXPECT_EQ(shown, (std::vector<QString>{"null", "null", "#ff0000"}));
@@ -65,12 +90,14 @@ TEST_F(CoverLoaderTest, ALateAnswerForAReplacedAddressIsDropped) {
 
 TEST_F(CoverLoaderTest, NoAddressAFailureAndNonPicturesShowTheDefault) {
   std::atomic<int> fetches{0};
+  DownloadThreads threads;
   CoverLoader loader(&context, Recorder(),
-                     [&](const std::string& url, std::stop_token) -> std::optional<std::string> {
+                     threads.Wrap([&](const std::string& url,
+                                      std::stop_token) -> std::optional<std::string> {
                        ++fetches;
                        if (url == "http://broken") return std::nullopt;
                        return std::string("<html>not a picture</html>");
-                     });
+                     }));
 
   loader.Load("");
   EXPECT_EQ(shown, (std::vector<QString>{"null"}));
@@ -81,7 +108,7 @@ TEST_F(CoverLoaderTest, NoAddressAFailureAndNonPicturesShowTheDefault) {
   EXPECT_EQ(shown, (std::vector<QString>(5, "null")));
   // The same address again loads nothing new.
   loader.Load("http://page");
-  QTest::qWait(50);
+  WaitForDownloadThreadsToEnd(threads);  // a download it started would have run by then
   EXPECT_EQ(fetches.load(), 2);
   EXPECT_EQ(shown.size(), 5u);
 }

@@ -217,6 +217,16 @@ class MainWindowTest : public ::testing::Test {
     return OnEngine([this] { return with_fakes_->player.calls; });
   }
 
+  // Waits until the window has taken in every notification the engine made so far: a
+  // marker line, sent on the engine thread through the same bridge after them, arrives
+  // after them. What the window posted back to the engine meanwhile is queued there
+  // before any later OnEngine.
+  void CatchUpWithEngine() {
+    const QString marker = QStringLiteral("[marker %1]").arg(++markers_);
+    OnEngine([&] { window_->observer()->OnLogAppended(marker.toStdString()); });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Log().contains(marker); }));
+  }
+
   quilla::testing::TempDir temp_{"quilla_window_test_"};
   const std::filesystem::path dir_ = temp_.path();
   std::filesystem::path sys_ini_;
@@ -226,6 +236,7 @@ class MainWindowTest : public ::testing::Test {
   ServerRuntime* runtime_ = nullptr;               // with_fakes_->runtime once composed
   ServerEngine* engine_ = nullptr;
   std::unique_ptr<MainWindow> window_;
+  int markers_ = 0;
 };
 
 TEST_F(MainWindowTest, StartAndStopSwitchTheControlsAndLogEachStep) {
@@ -506,12 +517,18 @@ TEST_F(MainWindowTest, QueueEditingAndDoubleClickPlayGoToTheEngine) {
   const QRect last = view->visualRect(view->model()->index(2, 0));
   ASSERT_LT(last.bottom() + 10, view->viewport()->height());
   DoubleClick(view->viewport(), QPoint(10, last.bottom() + 10));
-  QTest::qWait(50);
+  QCoreApplication::sendPostedEvents();
   EXPECT_TRUE(PlayerCalls().empty());
 
-  // A double-click on "C" plays it and takes its row out after the short pause.
+  // A double-click on "C" plays it and takes its row out after the short pause. It comes
+  // after the one below the rows, so whatever that one started would be here first.
   DoubleClick(view->viewport(), view->visualRect(view->model()->index(1, 1)).center());
   ASSERT_TRUE(ProcessEventsUntil([&] { return Column(view, 1) == QStringList({"A", "D"}); }));
+  std::vector<std::string> creates;
+  for (const auto& call : PlayerCalls()) {
+    if (call.starts_with("create ")) creates.push_back(call);
+  }
+  EXPECT_EQ(creates, (std::vector<std::string>{"create http://song/C"}));
   EXPECT_EQ(PlayerCalls().at(1), "create http://song/C");
   ASSERT_TRUE(ProcessEventsUntil([&] { return Find<QLabel>("歌曲名称")->text() == "C - Singer"; }));
   EXPECT_EQ(Find<QGroupBox>("分组框3")->title(), "正在点歌播放");
@@ -562,7 +579,7 @@ TEST_F(MainWindowTest, SliderSeeksOnReleaseAndPictureButtonsFollowThePause) {
   slider->setSliderPosition(500);
   // A tick while the operator holds the handle does not pull it away.
   OnEngine([this] { engine_->ProgressTick(ProgressMode::kRequest); });
-  QTest::qWait(30);
+  CatchUpWithEngine();
   EXPECT_EQ(slider->value(), 500);
   slider->setSliderDown(false);
   const std::string seek_half = prefix + std::to_string(90 * kBytesPerSecond);
@@ -593,7 +610,7 @@ TEST_F(MainWindowTest, SliderSeeksOnReleaseAndPictureButtonsFollowThePause) {
   QTest::keyClick(slider, Qt::Key_End);
   const std::string seek_end = prefix + std::to_string(180 * kBytesPerSecond);
   ASSERT_TRUE(ProcessEventsUntil([&] { return PlayerCalls().back() == seek_end; }));
-  QTest::qWait(50);
+  CatchUpWithEngine();
   std::vector<std::string> seeks;
   for (const auto& call : PlayerCalls()) {
     if (call.starts_with("seek ")) seeks.push_back(call);
