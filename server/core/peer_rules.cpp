@@ -16,7 +16,8 @@ std::string SecondsLeft(seconds interval, SteadyTime since, SteadyTime now) {
 }
 
 std::optional<std::string> RefuseFields(const protocol::SongRequest& r, const PeerLimits& limits) {
-  if (CharacterCount(r.title) > limits.title_chars || CharacterCount(r.singer) > limits.title_chars) {
+  if (CharacterCount(r.title) > limits.title_chars ||
+      CharacterCount(r.singer) > limits.title_chars) {
     return "歌名或歌手太长了，最多" + std::to_string(limits.title_chars) + "个字";
   }
   if (r.url.size() > limits.address_bytes || r.cover_url.size() > limits.address_bytes) {

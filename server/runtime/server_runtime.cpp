@@ -96,6 +96,7 @@ ServerRuntime::ServerRuntime(RuntimeSettings settings, RuntimeStandIns stand_ins
   deps.timers = &parts_->timers;
   deps.observer = &parts_->observers;
   deps.local_time = std::move(stand_ins.local_time);
+  deps.steady_now = std::move(stand_ins.steady_now);
   engine_ = std::make_unique<ServerEngine>(deps, settings_.port);
   if (!settings_.state_file.empty()) engine_->UseStateFile(settings_.state_file);
   if (parts_->transport_listener) parts_->transport_listener->SetEngine(engine_.get());

@@ -8,6 +8,7 @@
 // Construction, Start and Shutdown: the thread that owns the runtime (the program's main
 // thread). engine(): only on the engine thread (post through host()), or before Start.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -54,6 +55,9 @@ struct RuntimeStandIns {
   TimerSink* timer_watch = nullptr;
   // Local wall-clock time for the login times; default: the system clock.
   std::function<std::tm()> local_time;
+  // Monotonic time for the engine's rate rules and retries, read on the engine thread;
+  // default: steady_clock. Tests move it on instead of waiting.
+  std::function<std::chrono::steady_clock::time_point()> steady_now;
 };
 
 class ServerRuntime {

@@ -24,6 +24,11 @@ class ProtocolPeer {
   // A peer whose connections leave from `from` (a loopback address such as 127.0.0.2, so
   // that the server sees a user of its own); empty: the system's choice.
   explicit ProtocolPeer(const std::string& from = {});
+  // Closes first: the transport's thread must not record a message into members that are
+  // already gone.
+  ~ProtocolPeer() { transport_.Close(); }
+  ProtocolPeer(const ProtocolPeer&) = delete;
+  ProtocolPeer& operator=(const ProtocolPeer&) = delete;
   bool Connect(int port);
   bool Join(const std::string& name, const std::string& ip = "127.0.0.1") {
     return transport_.Send(protocol::BuildUserJoin(name, ip));

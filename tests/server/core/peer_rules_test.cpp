@@ -30,8 +30,9 @@ class PeerRulesTest : public EngineFixture {
     engine->OnData(handle, msg::BuildUserJoin(name, address));
   }
   static msg::SongRequest Song(const std::string& title) {
-    return {"Payload Name", title, "Singer", "http://song/" + title, "http://cover/" + title,
-            "[00:01.00]la"};
+    const std::string song_url = "http://song/" + title;
+    const std::string cover_url = "http://cover/" + title;
+    return {"Payload Name", title, "Singer", song_url, cover_url, "[00:01.00]la"};
   }
   // Everything sent to anyone, as "handle command payload".
   std::vector<std::string> Sent() const {
@@ -102,8 +103,8 @@ TEST_F(PeerRulesTest, RefusedRequestsAreAnsweredToTheSenderAloneAndChangeNothing
       {"no song address", join, with([](auto& r) { r.url = ""; }), "歌曲地址无效，点歌失败"},
       {"a cover that is no web address", join,
        with([](auto& r) { r.cover_url = "smb://host/x.jpg"; }), "歌曲地址无效，点歌失败"},
-      {"lyrics too long", join,
-       with([](auto& r) { r.lyrics = std::string(256 * 1024 + 1, 'l'); }), "歌词太长了，点歌失败"},
+      {"lyrics too long", join, with([](auto& r) { r.lyrics = std::string(256 * 1024 + 1, 'l'); }),
+       "歌词太长了，点歌失败"},
   };
   JoinFrom(2, "Bob", "10.0.0.2");
   ClientHandle handle = 100;
@@ -240,7 +241,8 @@ TEST_F(PeerRulesTest, VoiceMessagesAtMostOncePerFiftyFiveSecondsPerAddress) {
 
   std::vector<std::string> spoken;
   for (const auto& [text, voice] : speaker.spoken) spoken.push_back(text);
-  EXPECT_EQ(spoken, (std::vector<std::string>{"Line[forged]", "Bob speaks too", std::string(500, 'v')}));
+  EXPECT_EQ(spoken,
+            (std::vector<std::string>{"Line[forged]", "Bob speaks too", std::string(500, 'v')}));
 }
 
 TEST_F(PeerRulesTest, VoiceRefusalsSayWhy) {

@@ -10,6 +10,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,7 +88,11 @@ class HostilePeersTest : public ::testing::Test {
     ASSERT_TRUE(settings::WriteProfileString(ini, "Limits", "JoinSeconds", "1"));
     server::RuntimeSettings settings;
     settings.sys_ini = ini;
-    server_ = std::make_unique<server::testing::RuntimeWithFakes>(settings);
+    server::RuntimeStandIns stand_ins;
+    stand_ins.steady_now = [this] {
+      return std::chrono::steady_clock::now() + std::chrono::milliseconds(skipped_ms_.load());
+    };
+    server_ = std::make_unique<server::testing::RuntimeWithFakes>(settings, stand_ins);
     ASSERT_TRUE(server_->StartServingWithoutSongs());
     port_ = server_->runtime.transport()->port();
     ASSERT_TRUE(good_.Connect(port_));
@@ -102,14 +108,16 @@ class HostilePeersTest : public ::testing::Test {
   // The handle of the row named `name`, once it is listed.
   ClientHandle HandleOf(const std::string& name) {
     std::optional<ClientHandle> handle;
-    WaitUntil([&] {
-      Operator([&](ServerEngine& e) {
-        for (const auto& u : e.users()) {
-          if (u.name == name) handle = u.handle;
-        }
-      });
-      return handle.has_value();
-    }, kWait);
+    WaitUntil(
+        [&] {
+          Operator([&](ServerEngine& e) {
+            for (const auto& u : e.users()) {
+              if (u.name == name) handle = u.handle;
+            }
+          });
+          return handle.has_value();
+        },
+        kWait);
     EXPECT_TRUE(handle) << name << " has no row";
     return handle.value_or(0);
   }
@@ -127,8 +135,9 @@ class HostilePeersTest : public ::testing::Test {
   }
 
   static msg::SongRequest Song(const std::string& title, const std::string& requester = "Good") {
-    return {requester, title, "Singer", "http://song/" + title, "http://cover/" + title,
-            "[00:01.00]la"};
+    const std::string song_url = "http://song/" + title;
+    const std::string cover_url = "http://cover/" + title;
+    return {requester, title, "Singer", song_url, cover_url, "[00:01.00]la"};
   }
   // Joins `peer` as `name` and waits for its join state.
   static void JoinAndWait(ProtocolPeer& peer, const std::string& name) {
@@ -153,7 +162,11 @@ class HostilePeersTest : public ::testing::Test {
     EXPECT_FALSE(good_.WaitFor("歌曲增加", kWait, title + "-Good").command.empty()) << title;
   }
 
+  // Moves the server's monotonic clock on by `time`, in place of waiting for it.
+  void Skip(std::chrono::milliseconds time) { skipped_ms_ += time.count(); }
+
   TempDir temp_{"quilla-hostile-"};
+  std::atomic<std::int64_t> skipped_ms_{0};
   std::unique_ptr<server::testing::RuntimeWithFakes> server_;
   int port_ = 0;
   ProtocolPeer good_{"127.0.0.2"};
@@ -219,17 +232,24 @@ TEST_F(HostilePeersTest, EachIsRefusedWhileAWellBehavedListenerIsServed) {
          JoinAndWait(peer, "Hasty");
          ASSERT_TRUE(peer.Send(msg::BuildRequestSong(Song("First"))));
          ASSERT_FALSE(peer.WaitFor("歌曲增加", kWait, "First-Hasty").command.empty());
-         EXPECT_EQ(t.Refusal(peer, msg::BuildRequestSong(Song("Second"))), "点歌过快，请15秒后再点");
+         EXPECT_EQ(t.Refusal(peer, msg::BuildRequestSong(Song("Second"))),
+                   "点歌过快，请15秒后再点");
          t.Operator([](ServerEngine& e) { e.SetIntervalText("1"); });
        }},
-      {"request inside the interval's second of slack (accepted)",
+      {"request at the interval minus half a second (accepted)",
        [](auto& t, ProtocolPeer& peer, auto&) {
-         // A 1-second interval: the next request at once is within the slack.
+         t.Operator([](ServerEngine& e) { e.SetIntervalText("15"); });
          JoinAndWait(peer, "Prompt");
          ASSERT_TRUE(peer.Send(msg::BuildRequestSong(Song("One"))));
+         ASSERT_FALSE(peer.WaitFor("歌曲增加", kWait, "One-Prompt").command.empty());
+         // 13.5 s on (and the real time this takes, far below half a second): too early.
+         t.Skip(13500ms);
+         EXPECT_EQ(t.Refusal(peer, msg::BuildRequestSong(Song("Early"))), "点歌过快，请2秒后再点");
+         t.Skip(1000ms);  // 14.5 s: within the second that clients may be early by
          ASSERT_TRUE(peer.Send(msg::BuildRequestSong(Song("Two"))));
          EXPECT_FALSE(t.good_.WaitFor("歌曲增加", kWait, "Two-Prompt").command.empty());
-         EXPECT_TRUE(peer.MessagesOf("切歌提示").empty());
+         EXPECT_EQ(peer.MessagesOf("切歌提示").size(), 1u);
+         t.Operator([](ServerEngine& e) { e.SetIntervalText("1"); });
        }},
       {"skip while forbidden",
        [](auto& t, ProtocolPeer& peer, auto&) {
@@ -243,9 +263,8 @@ TEST_F(HostilePeersTest, EachIsRefusedWhileAWellBehavedListenerIsServed) {
          for (int i = 0; i < kMessages; ++i) {
            ASSERT_TRUE(peer.Send(msg::BuildVoiceMessage("Loud " + std::to_string(i))));
          }
-         ASSERT_TRUE(WaitUntil([&] {
-           return peer.MessagesOf("切歌提示").size() == kMessages - 1;
-         }, kWait));
+         ASSERT_TRUE(
+             WaitUntil([&] { return peer.MessagesOf("切歌提示").size() == kMessages - 1; }, kWait));
          for (const auto& notice : peer.MessagesOf("切歌提示")) {
            EXPECT_EQ(notice.payload.rfind("语音发送过快，请", 0), 0u) << notice.payload;
          }
@@ -280,13 +299,15 @@ TEST_F(HostilePeersTest, EachIsRefusedWhileAWellBehavedListenerIsServed) {
          ASSERT_FALSE(peer.WaitFor("卸载", kWait).command.empty());
          EXPECT_TRUE(WaitClosed(peer));
          // Its row goes with the connection.
-         EXPECT_TRUE(WaitUntil([&] {
-           bool listed = false;
-           t.Operator([&](ServerEngine& e) {
-             for (const auto& u : e.users()) listed = listed || u.handle == handle;
-           });
-           return !listed;
-         }, kWait));
+         EXPECT_TRUE(WaitUntil(
+             [&] {
+               bool listed = false;
+               t.Operator([&](ServerEngine& e) {
+                 for (const auto& u : e.users()) listed = listed || u.handle == handle;
+               });
+               return !listed;
+             },
+             kWait));
        }},
       {"a 501st queued song",
        [](auto& t, ProtocolPeer& peer, auto&) {
@@ -308,7 +329,8 @@ TEST_F(HostilePeersTest, EachIsRefusedWhileAWellBehavedListenerIsServed) {
          std::vector<std::unique_ptr<RawJoiner>> flood;
          std::size_t admitted = 1;  // the peer itself
          for (int i = 0; i < 40; ++i) {
-           flood.push_back(std::make_unique<RawJoiner>(address, t.port_, "Flood" + std::to_string(i)));
+           flood.push_back(
+               std::make_unique<RawJoiner>(address, t.port_, "Flood" + std::to_string(i)));
            admitted += flood.back()->admitted() ? 1 : 0;
            // With the peer, the first sixteen are admitted; every one after them is refused.
            EXPECT_EQ(flood.back()->admitted(), i < 15) << i;
