@@ -243,11 +243,17 @@ class MpvAudioPlayer::Engine {
 
   bool SeekUnderWay() {
     if (!seek_target_) return false;
-    bool done;
+    bool ended;
+    bool restarted;
     {
       std::lock_guard lock(mutex_);
-      done = restarts_ > seek_restarts_ || ended_entry_ >= entry_;
+      ended = ended_entry_ >= entry_;
+      restarted = restarts_ > seek_restarts_;
     }
+    // A restart counted since the move was issued may still be the late one of an earlier
+    // move (a move to the very end issues none, so a move after it can overtake that
+    // restart's event): the engine's own "seeking" says whether this move is still pending.
+    const bool done = ended || (restarted && !mpv_->GetFlag("seeking").value_or(false));
     if (done) seek_target_.reset();
     return !done;
   }
