@@ -11,27 +11,26 @@
 namespace quilla::server {
 namespace {
 
-// The whole number under "Limits"/`key`; nullopt when there is none or it is not one.
-std::optional<long long> ReadNumber(const std::filesystem::path& sys_ini, std::string_view key) {
-  const std::string text = settings::ReadProfileString(sys_ini, sys_ini::kLimits, key);
-  long long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 void ReadSize(const std::filesystem::path& sys_ini, std::string_view key, std::size_t& limit) {
-  if (const auto value = ReadNumber(sys_ini, key); value && *value > 0) {
+  if (const auto value = ReadLimitNumber(sys_ini, key); value && *value > 0) {
     limit = static_cast<std::size_t>(*value);
   }
 }
 
 template <typename Duration>
 void ReadDuration(const std::filesystem::path& sys_ini, std::string_view key, Duration& limit) {
-  if (const auto value = ReadNumber(sys_ini, key); value && *value >= 0) limit = Duration(*value);
+  if (const auto value = ReadLimitNumber(sys_ini, key); value && *value >= 0) limit = Duration(*value);
 }
 
 }  // namespace
+
+std::optional<long long> ReadLimitNumber(const std::filesystem::path& sys_ini, std::string_view key) {
+  const std::string text = settings::ReadProfileString(sys_ini, sys_ini::kLimits, key);
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
 
 PeerLimits ReadPeerLimits(const std::filesystem::path& sys_ini) {
   PeerLimits limits;

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 namespace quilla::server {
 
@@ -47,5 +49,10 @@ struct PeerLimits {
 // The defaults, with what sys.ini section "Limits" sets; a missing file or key keeps the
 // default, and a value that is not a whole number (0 included for the sizes) is ignored.
 PeerLimits ReadPeerLimits(const std::filesystem::path& sys_ini);
+
+// The whole number under "Limits"/`key` of `sys_ini`; nullopt when the file or key is
+// missing or the value is not a whole number. Every reader of the section uses it, so
+// that one value means the same to each.
+std::optional<long long> ReadLimitNumber(const std::filesystem::path& sys_ini, std::string_view key);
 
 }  // namespace quilla::server

@@ -2,15 +2,16 @@
 
 #include <string_view>
 
+#include "server/core/peer_limits.h"
 #include "server/core/sys_ini.h"
-#include "settings/ini_file.h"
 
 namespace quilla::server {
 namespace {
 
 void Override(const std::filesystem::path& sys_ini, std::string_view key, std::size_t& limit) {
-  const int value = settings::TextToInt(settings::ReadProfileString(sys_ini, sys_ini::kLimits, key));
-  if (value > 0) limit = static_cast<std::size_t>(value);
+  if (const auto value = ReadLimitNumber(sys_ini, key); value && *value > 0) {
+    limit = static_cast<std::size_t>(*value);
+  }
 }
 
 }  // namespace
