@@ -19,13 +19,12 @@
 #include <vector>
 
 #include "bench/server/loopback_readers.h"
+#include "bench/server/runtime_for_many_peers.h"
 #include "protocol/message_frame.h"
 #include "protocol/messages.h"
 #include "protocol/server_transport.h"
 #include "server/core/server_engine.h"
 #include "server/runtime/server_runtime.h"
-#include "support/connection_limits_ini.h"
-#include "support/server_fakes/runtime_with_fakes.h"
 
 namespace quilla::bench {
 namespace {
@@ -55,18 +54,9 @@ std::uint64_t StateWireBytes() {
   return bytes;
 }
 
-std::string ClientWire(protocol::TagCounter& tags, const std::string& block) {
-  std::string out;
-  protocol::AppendWireMessage(out, tags.Next(), block);
-  return out;
-}
-
 void BM_JoinStorm(benchmark::State& state) {
-  RaiseFileLimit();
-  quilla::testing::RaisedLimitsIni ini(kListeners + 1);  // and the listener online before
-  server::RuntimeSettings settings;
-  settings.sys_ini = ini.path();
-  server::testing::RuntimeWithFakes with_fakes(settings);
+  RuntimeForManyPeers crowd(kListeners + 1);  // and the listener online before
+  server::testing::RuntimeWithFakes& with_fakes = crowd.with_fakes;
   server::ServerRuntime& runtime = with_fakes.runtime;
   server::EngineHost& host = runtime.host();
   server::ServerEngine& engine = runtime.engine();

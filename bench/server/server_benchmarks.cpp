@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "bench/server/loopback_readers.h"
+#include "bench/server/runtime_for_many_peers.h"
 #include "protocol/message_frame.h"
 #include "protocol/messages.h"
 #include "protocol/server_transport.h"
@@ -18,21 +19,13 @@
 #include "server/core/server_engine.h"
 #include "server/runtime/server_runtime.h"
 #include "server/core/progress_text.h"
-#include "support/server_fakes/fake_audio_player.h"
-#include "support/server_fakes/fake_services.h"
-#include "support/connection_limits_ini.h"
+#include "support/server_fakes/fake_engine_parts.h"
 #include "support/server_fakes/runtime_with_fakes.h"
 
 namespace quilla::bench {
 namespace {
 
 using server::ClientHandle;
-using server::testing::FakeAudioPlayer;
-using server::testing::FakeListener;
-using server::testing::FakeRadioService;
-using server::testing::FakeSpeaker;
-using server::testing::ManualDeferrer;
-using server::testing::ManualWork;
 
 
 // Sends straight through the transport once the users have joined; silent before, so the
@@ -91,29 +84,16 @@ void BM_ProgressTick(benchmark::State& state) {
   }
 
   SwitchableOutbox outbox;
-  FakeListener listener;
-  FakeAudioPlayer player;
-  FakeSpeaker speaker;
-  FakeRadioService radio;
-  ManualDeferrer deferrer;
-  ManualWork work;
-  server::EngineDependencies deps;
-  deps.outbox = &outbox;
-  deps.listener = &listener;
-  deps.player = &player;
-  deps.speaker = &speaker;
-  deps.radio = &radio;
-  deps.deferrer = &deferrer;
-  deps.work = &work;
-  server::ServerEngine engine(deps, 0);
+  server::testing::FakeEngineParts parts;
+  server::ServerEngine engine(parts.Wire(outbox), 0);
   for (ClientHandle h : handles) engine.OnData(h, protocol::BuildUserJoin("听众", "10.0.0.9"));
   engine.OnData(handles[0], protocol::BuildRequestSong(
                                 {"听众", "歌名", "歌手", "http://song", "http://cover",
                                  "[00:01.00]第一句歌词\r\n[00:02.00]第二句"}));
   engine.RequestTick();
-  deferrer.RunPosted();  // the stream has opened
-  deferrer.RunAll();
-  auto& stream = player.stream(engine.current_stream());
+  parts.deferrer.RunPosted();  // the stream has opened
+  parts.deferrer.RunAll();
+  auto& stream = parts.player.stream(engine.current_stream());
   stream.position = kPosition;
   stream.length = kLength;
   outbox.Connect(&transport);
@@ -177,11 +157,8 @@ void ReportLatencies(benchmark::State& state, std::vector<double> micros) {
 }
 
 void BM_RequestToEveryPeer(benchmark::State& state) {
-  RaiseFileLimit();
-  quilla::testing::RaisedLimitsIni ini(kPeers);
-  server::RuntimeSettings settings;
-  settings.sys_ini = ini.path();
-  server::testing::RuntimeWithFakes with_fakes(settings);
+  RuntimeForManyPeers crowd(kPeers);
+  server::testing::RuntimeWithFakes& with_fakes = crowd.with_fakes;
   server::ServerRuntime& runtime = with_fakes.runtime;
   server::EngineHost& host = runtime.host();
   server::ServerEngine& engine = runtime.engine();
@@ -189,11 +166,7 @@ void BM_RequestToEveryPeer(benchmark::State& state) {
   const protocol::ServerTransport& transport = *runtime.transport();
 
   auto client_tags = protocol::TagCounter::ForClient();
-  auto wire = [&client_tags](const std::string& block) {
-    std::string out;
-    protocol::AppendWireMessage(out, client_tags.Next(), block);
-    return out;
-  };
+  auto wire = [&client_tags](const std::string& block) { return ClientWire(client_tags, block); };
   const std::string join = protocol::BuildUserJoin("听众", "10.0.0.9");
   LoopbackReaders peers(transport.port(), kPeers, [&](std::size_t) { return wire(join); });
   // Every join has been answered once the last joiner got its state.

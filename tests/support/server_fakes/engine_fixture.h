@@ -14,23 +14,14 @@
 
 #include "protocol/messages.h"
 #include "server/core/server_engine.h"
-#include "support/server_fakes/fake_audio_player.h"
-#include "support/server_fakes/fake_services.h"
+#include "support/server_fakes/fake_engine_parts.h"
 
 namespace quilla::server::testing {
 
-class EngineFixture : public ::testing::Test {
+class EngineFixture : public ::testing::Test, public FakeEngineParts {
  protected:
   EngineFixture() {
-    EngineDependencies deps;
-    deps.outbox = &outbox;
-    deps.listener = &listener;
-    deps.player = &player;
-    deps.speaker = &speaker;
-    deps.radio = &radio;
-    deps.deferrer = &deferrer;
-    deps.work = &work;
-    deps.timers = &timers;
+    EngineDependencies deps = Wire(outbox);
     deps.observer = &observer;
     deps.local_time = [this] { return clock; };
     deps.steady_now = [this] { return steady; };
@@ -91,13 +82,6 @@ class EngineFixture : public ::testing::Test {
   int Period(TimerId t) const { return engine_->TimerPeriod(t); }
 
   RecordingOutbox outbox;
-  FakeListener listener;
-  FakeAudioPlayer player;
-  FakeSpeaker speaker;
-  FakeRadioService radio;
-  ManualDeferrer deferrer;
-  ManualWork work;
-  RecordingTimers timers;
   RecordingObserver observer;
   std::tm clock{};
   std::chrono::steady_clock::time_point steady{};
