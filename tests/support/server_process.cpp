@@ -124,6 +124,12 @@ std::vector<std::string> ServerProcess::Lines() const {
   return lines_;
 }
 
+std::string ServerProcess::Transcript() const {
+  std::string all;
+  for (const auto& line : Lines()) all += line + "\n";
+  return all;
+}
+
 int ServerProcess::Wait(std::chrono::milliseconds timeout) {
   if (pid_ <= 0) return -1;
   const auto deadline = std::chrono::steady_clock::now() + timeout;

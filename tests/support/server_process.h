@@ -41,6 +41,8 @@ class ServerProcess {
   // such as a second "服务端启动成功").
   bool WaitForLines(const std::string& text, std::size_t count, std::chrono::milliseconds timeout);
   std::vector<std::string> Lines() const;
+  // Every line so far, each ended by "\n" (for a failing assertion's message).
+  std::string Transcript() const;
   // The handle of the online user `name`, from the console's "users" answer; empty when
   // no such user is listed within `timeout`.
   std::string UserHandle(const std::string& name,

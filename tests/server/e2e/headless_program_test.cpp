@@ -29,11 +29,6 @@ class HeadlessProgramTest : public ::testing::Test {
     }
     WriteLoopbackLibrarySettings(ini);
   }
-  std::string Dump() const {
-    std::string all;
-    for (const auto& l : server_.Lines()) all += l + "\n";
-    return all;
-  }
 
   TempDir temp_{"quilla-headless-program-"};
   std::filesystem::path dir_;
@@ -50,18 +45,18 @@ TEST_F(HeadlessProgramTest, HelpListsTheCommandsAndTheLogFileGetsEveryLineWithIt
                             {"--start", "--port", std::to_string(FreeLoopbackPort()),
                              "--config-dir", dir_.string(), "--audio-output", "null", "--log",
                              log.string()}));
-  ASSERT_TRUE(server_.WaitForLine("服务端启动成功", 10s)) << Dump();
+  ASSERT_TRUE(server_.WaitForLine("服务端启动成功", 10s)) << server_.Transcript();
 
   server_.Type("help");
   for (const char* command : {"users", "kick|ban|unban", "queue", "library", "help", "quit"}) {
-    EXPECT_TRUE(server_.WaitForLine(command, 10s)) << command << "\n" << Dump();
+    EXPECT_TRUE(server_.WaitForLine(command, 10s)) << command << "\n" << server_.Transcript();
   }
   for (const auto& line : server_.Lines()) {
     EXPECT_EQ(line.find("未知命令"), std::string::npos) << line;
   }
 
   server_.Type("quit");
-  ASSERT_EQ(server_.Wait(10s), 0) << Dump();
+  ASSERT_EQ(server_.Wait(10s), 0) << server_.Transcript();
 
   std::ifstream in(log);
   std::vector<std::string> lines;
@@ -82,8 +77,8 @@ TEST_F(HeadlessProgramTest, AnUnwritableLogFileIsReportedAndTheServerServesAnywa
                             {"--start", "--port", std::to_string(FreeLoopbackPort()),
                              "--config-dir", dir_.string(), "--audio-output", "null", "--log",
                              (dir_ / "no-such-folder" / "server.log").string()}));
-  EXPECT_TRUE(server_.WaitForLine("无法写入日志文件", 10s)) << Dump();
-  EXPECT_TRUE(server_.WaitForLine("服务端启动成功", 10s)) << Dump();
+  EXPECT_TRUE(server_.WaitForLine("无法写入日志文件", 10s)) << server_.Transcript();
+  EXPECT_TRUE(server_.WaitForLine("服务端启动成功", 10s)) << server_.Transcript();
   server_.Type("quit");
   EXPECT_EQ(server_.Wait(10s), 0);
 }

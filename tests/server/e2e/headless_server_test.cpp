@@ -34,12 +34,7 @@ class HeadlessServerTest : public ::testing::Test {
     ASSERT_TRUE(server_.Start(QUILLA_SERVER_BINARY,
                               {"--headless", "--start", "--port", std::to_string(port_),
                                "--config-dir", dir_.string(), "--audio-output", "null"}));
-    ASSERT_TRUE(server_.WaitForLine("服务端启动成功", 10s)) << Dump();
-  }
-  std::string Dump() const {
-    std::string all;
-    for (const auto& l : server_.Lines()) all += l + "\n";
-    return all;
+    ASSERT_TRUE(server_.WaitForLine("服务端启动成功", 10s)) << server_.Transcript();
   }
   TempDir temp_{"quilla-headless-"};
   std::filesystem::path dir_;
@@ -66,7 +61,7 @@ TEST_F(HeadlessServerTest, ConsoleCommandsReachThePeers) {
   EXPECT_TRUE(server_.WaitForLine("Ann登陆点歌", 10s));
 
   const std::string handle = server_.UserHandle("Ann");
-  ASSERT_FALSE(handle.empty()) << Dump();
+  ASSERT_FALSE(handle.empty()) << server_.Transcript();
 
   server_.Type("allow-skip on");
   EXPECT_FALSE(ann.WaitFor("允许切歌", 5s).command.empty());
@@ -76,7 +71,7 @@ TEST_F(HeadlessServerTest, ConsoleCommandsReachThePeers) {
   EXPECT_FALSE(ann.WaitFor("禁止点歌", 5s).command.empty());
   EXPECT_TRUE(server_.WaitForLine("\tAnn\t127.0.0.1\t", 10s));
   server_.Type("users");
-  EXPECT_TRUE(server_.WaitForLine("禁止点歌", 5s)) << Dump();
+  EXPECT_TRUE(server_.WaitForLine("禁止点歌", 5s)) << server_.Transcript();
   server_.Type("unban " + handle);
   EXPECT_FALSE(ann.WaitFor("正常点歌", 5s).command.empty());
   server_.Type("kick " + handle);
@@ -131,7 +126,7 @@ TEST_F(HeadlessServerTest, APortInUseGivesTheFailureAndItsReason) {
   ASSERT_TRUE(server_.Start(QUILLA_SERVER_BINARY,
                             {"--headless", "--start", "--port", std::to_string(port_),
                              "--config-dir", dir_.string(), "--audio-output", "null"}));
-  ASSERT_TRUE(server_.WaitForLine("服务端启动失败！！！", 10s)) << Dump();
+  ASSERT_TRUE(server_.WaitForLine("服务端启动失败！！！", 10s)) << server_.Transcript();
   // One more line says why.
   std::string reason;
   WaitUntil(
@@ -143,7 +138,7 @@ TEST_F(HeadlessServerTest, APortInUseGivesTheFailureAndItsReason) {
         return !reason.empty();
       },
       10s);
-  EXPECT_NE(reason.find(std::to_string(port_)), std::string::npos) << Dump();
+  EXPECT_NE(reason.find(std::to_string(port_)), std::string::npos) << server_.Transcript();
   server_.Type("quit");
   EXPECT_EQ(server_.Wait(10s), 0);
   first.Type("quit");

@@ -65,7 +65,7 @@ class LibraryPartyTest : public ::testing::Test {
                                      "--audio-output",      "null"};
     args.insert(args.end(), extra.begin(), extra.end());
     ASSERT_TRUE(server_.Start(QUILLA_SERVER_BINARY, args));
-    ASSERT_TRUE(server_.WaitForLine("服务端启动成功", 10s)) << Dump();
+    ASSERT_TRUE(server_.WaitForLine("服务端启动成功", 10s)) << server_.Transcript();
   }
   // Joins `peer` as `name` and returns the library address it was told.
   std::string JoinAndGetLibraryAddress(ProtocolPeer& peer, const std::string& name) {
@@ -76,7 +76,7 @@ class LibraryPartyTest : public ::testing::Test {
   }
   // Every service address the server logged, checked to be on loopback.
   void ExpectServicesOnLoopback() {
-    ASSERT_TRUE(server_.WaitForLine("服务地址：", 5s)) << Dump();
+    ASSERT_TRUE(server_.WaitForLine("服务地址：", 5s)) << server_.Transcript();
     for (const auto& line : server_.Lines()) {
       if (line.find("服务地址：") == std::string::npos) continue;
       for (const char* name : {"电台 ", "语音令牌 ", "语音合成 "}) {
@@ -85,11 +85,6 @@ class LibraryPartyTest : public ::testing::Test {
         EXPECT_TRUE(OnLoopback(line.substr(at + std::string(name).size()))) << line;
       }
     }
-  }
-  std::string Dump() const {
-    std::string all;
-    for (const auto& l : server_.Lines()) all += l + "\n";
-    return all;
   }
 
   TempDir config_{"quilla-library-party-"};
@@ -113,7 +108,7 @@ TEST_F(LibraryPartyTest, AListenerSearchesTheFolderByPinyinAndHearsTheRequest) {
   ProtocolPeer ann;
   const std::string address = JoinAndGetLibraryAddress(ann, "Ann");
   ASSERT_TRUE(OnLoopback(address)) << address;
-  ASSERT_TRUE(server_.WaitForLine("曲库：2 首歌", 20s)) << Dump();
+  ASSERT_TRUE(server_.WaitForLine("曲库：2 首歌", 20s)) << server_.Transcript();
 
   // The newcomer only: Ann hears of it once, Bob on his own join.
   ProtocolPeer bob;
@@ -135,25 +130,25 @@ TEST_F(LibraryPartyTest, AListenerSearchesTheFolderByPinyinAndHearsTheRequest) {
 
   Request(ann, "Ann", found[0]);
   const Received playing = bob.WaitFor("歌曲播放", 10s);
-  ASSERT_FALSE(playing.command.empty()) << Dump();
+  ASSERT_FALSE(playing.command.empty()) << server_.Transcript();
   EXPECT_EQ(Fields(playing.payload),
             (std::vector<std::string>{"Ann", "晴空", "测试歌手", found[0].picture}));
   // It really plays: the lyrics of its second second come in time.
   EXPECT_FALSE(bob.WaitFor("歌词变更", 5s, "第二句").command.empty());
 
   server_.Type("library");
-  EXPECT_TRUE(server_.WaitForLine("歌曲：2 首", 5s)) << Dump();
+  EXPECT_TRUE(server_.WaitForLine("歌曲：2 首", 5s)) << server_.Transcript();
   EXPECT_TRUE(server_.WaitForLine("曲库文件夹：" + music.path().string(), 5s));
   ExpectServicesOnLoopback();
 }
 
 TEST_F(LibraryPartyTest, TheDemoLibraryPlaysIsAnnouncedAndFillsTheSilence) {
   StartServer({});
-  EXPECT_TRUE(server_.WaitForLine("演示曲库", 5s)) << Dump();
+  EXPECT_TRUE(server_.WaitForLine("演示曲库", 5s)) << server_.Transcript();
   ProtocolPeer ann;
   const std::string address = JoinAndGetLibraryAddress(ann, "Ann");
   ASSERT_TRUE(OnLoopback(address)) << address;
-  ASSERT_TRUE(server_.WaitForLine("曲库：8 首歌", 30s)) << Dump();
+  ASSERT_TRUE(server_.WaitForLine("曲库：8 首歌", 30s)) << server_.Transcript();
   ExpectServicesOnLoopback();
 
   server_.Type("voice on");
@@ -161,10 +156,10 @@ TEST_F(LibraryPartyTest, TheDemoLibraryPlaysIsAnnouncedAndFillsTheSilence) {
   ASSERT_FALSE(found.empty());
   Request(ann, "Ann", found[0]);
   const Received playing = ann.WaitFor("歌曲播放", 10s);
-  ASSERT_FALSE(playing.command.empty()) << Dump();
+  ASSERT_FALSE(playing.command.empty()) << server_.Transcript();
   EXPECT_EQ(Fields(playing.payload)[1], found[0].title);
   // The announcement was made here, by the library's speech, in a single request.
-  EXPECT_TRUE(server_.WaitForLine("曲库：语音播报已合成", 30s)) << Dump();
+  EXPECT_TRUE(server_.WaitForLine("曲库：语音播报已合成", 30s)) << server_.Transcript();
 
   // With "随机播放" ticked, the radio takes library songs once the queue is empty. (The
   // playing row stays listed for a moment after its start; "clear" empties the queue at
@@ -174,7 +169,7 @@ TEST_F(LibraryPartyTest, TheDemoLibraryPlaysIsAnnouncedAndFillsTheSilence) {
   server_.Type("seek 1000");
   server_.Type("random on");
   const Received radio = ann.WaitFor("系统随机", 30s);
-  ASSERT_FALSE(radio.command.empty()) << Dump();
+  ASSERT_FALSE(radio.command.empty()) << server_.Transcript();
   const auto fields = Fields(radio.payload);
   ASSERT_EQ(fields.size(), 4u) << radio.payload;
   EXPECT_EQ(fields[0], "系统随机");

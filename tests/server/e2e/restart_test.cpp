@@ -50,12 +50,7 @@ class RestartTest : public ::testing::Test {
                              {"--headless", "--start", "--port", std::to_string(port_),
                               "--config-dir", config_.path().string(), "--audio-output", "null",
                               "--log-state-writes"}));
-    ASSERT_TRUE(server.WaitForLine("服务端启动成功", 10s)) << Dump(server);
-  }
-  static std::string Dump(const ServerProcess& server) {
-    std::string all;
-    for (const auto& l : server.Lines()) all += l + "\n";
-    return all;
+    ASSERT_TRUE(server.WaitForLine("服务端启动成功", 10s)) << server.Transcript();
   }
   static std::size_t CountLines(const ServerProcess& server, const std::string& text) {
     std::size_t n = 0;
@@ -96,17 +91,17 @@ TEST_F(RestartTest, AKilledServerComesBackWithItsQueueSwitchesAndSong) {
            "[00:01.00]" + title + "\r\n[00:02.00]la"})));
     }
     // The first request starts; five stay queued.
-    ASSERT_FALSE(ann.WaitFor("歌曲播放", 20s, "first").command.empty()) << Dump(server);
+    ASSERT_FALSE(ann.WaitFor("歌曲播放", 20s, "first").command.empty()) << server.Transcript();
     for (const char* command : {"allow-skip on", "channel 5", "voice-select 2", "random on",
                                 "seek 450"}) {
       server.Type(command);
     }
     // 450/1000 of 90 s: the song is at 40 s.
     ASSERT_FALSE(ann.WaitFor("歌曲时间", 10s, "00:40 | 01:30").command.empty())
-        << Dump(server) << Times(ann);
+        << server.Transcript() << Times(ann);
     // The first write that begins after the seek holds it (and the row's removal).
     const std::size_t written = CountLines(server, "state-written");
-    ASSERT_TRUE(server.WaitForLines("state-written", written + 1, 10s)) << Dump(server);
+    ASSERT_TRUE(server.WaitForLines("state-written", written + 1, 10s)) << server.Transcript();
     const auto saved = quilla::server::ParseServerState(ReadBytes(StateFile()));
     ASSERT_TRUE(saved.has_value());
     ASSERT_TRUE(saved->playing.has_value());
@@ -128,19 +123,19 @@ TEST_F(RestartTest, AKilledServerComesBackWithItsQueueSwitchesAndSong) {
   ASSERT_TRUE(bob.Connect(port_));
   ASSERT_TRUE(bob.Join("Bob"));
   // The song resumes as a start, near where it stopped.
-  ASSERT_FALSE(bob.WaitFor("歌曲播放", 20s, "first").command.empty()) << Dump(server);
+  ASSERT_FALSE(bob.WaitFor("歌曲播放", 20s, "first").command.empty()) << server.Transcript();
   const Received time = bob.WaitFor("歌曲时间", 10s, "| 01:30");
-  ASSERT_FALSE(time.command.empty()) << Dump(server);
+  ASSERT_FALSE(time.command.empty()) << server.Transcript();
   EXPECT_NEAR(ShownSeconds(time.payload), saved_seconds, 3.0) << time.payload;
   EXPECT_EQ(bob.WaitFor("切歌按钮显示", 5s).payload, "真");
 
   // The queue, in its order, with every field.
   server.Type("queue");
-  ASSERT_TRUE(server.WaitForLine("4\tAnn\t六\t歌手\t", 10s)) << Dump(server);
+  ASSERT_TRUE(server.WaitForLine("4\tAnn\t六\t歌手\t", 10s)) << server.Transcript();
   for (std::size_t row = 0; row < 5; ++row) {
     const std::string line = std::to_string(row) + "\tAnn\t" + titles[row + 1] + "\t歌手\t" +
                              songs.Url("/tone.mp3") + "\t" + songs.Url("/cover/" + titles[row + 1]);
-    EXPECT_TRUE(server.WaitForLine(line, 1s)) << line << "\n" << Dump(server);
+    EXPECT_TRUE(server.WaitForLine(line, 1s)) << line << "\n" << server.Transcript();
   }
   // The switches as they were: what the restarted server saves holds them again.
   server.Type("quit");
@@ -166,12 +161,12 @@ TEST_F(RestartTest, ADamagedStateFileIsSetAsideAndTheServerStartsEmpty) {
     }
     ServerProcess server;
     Start(server);
-    EXPECT_TRUE(server.WaitForLine("状态文件已损坏", 5s)) << Dump(server);
+    EXPECT_TRUE(server.WaitForLine("状态文件已损坏", 5s)) << server.Transcript();
     EXPECT_EQ(ReadBytes(config_.path() / "server_state.txt.damaged"), damaged);
     server.Type("queue");
     server.Type("say 完");
-    ASSERT_TRUE(server.WaitForLine("语音播报未开启", 5s)) << Dump(server);
-    EXPECT_EQ(CountLines(server, "\tAnn\t"), 0u) << Dump(server);
+    ASSERT_TRUE(server.WaitForLine("语音播报未开启", 5s)) << server.Transcript();
+    EXPECT_EQ(CountLines(server, "\tAnn\t"), 0u) << server.Transcript();
     server.Type("quit");
     EXPECT_EQ(server.Wait(20s), 0);
   }
