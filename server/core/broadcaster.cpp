@@ -18,7 +18,7 @@ bool Broadcaster::Send(ClientHandle handle, std::string block) const {
 
 void Broadcaster::SendJoinState(ClientHandle newcomer, const NowPlaying& now_playing,
                                 const ControlState& controls,
-                                const std::vector<QueuedSong>& queue) const {
+                                const std::vector<ListedSong>& queue) const {
   const OutboxBatch batch(outbox_);
   for (const auto& block : join_state_.Get(now_playing, controls, queue)) {
     outbox_.Send(newcomer, block);
@@ -26,7 +26,7 @@ void Broadcaster::SendJoinState(ClientHandle newcomer, const NowPlaying& now_pla
 }
 
 void Broadcaster::BroadcastJoinState(const NowPlaying& now_playing, const ControlState& controls,
-                                     const std::vector<QueuedSong>& queue) const {
+                                     const std::vector<ListedSong>& queue) const {
   const std::vector<std::string>& blocks = join_state_.Get(now_playing, controls, queue);
   const OutboxBatch batch(outbox_);
   for (const auto& user : users_.rows()) {

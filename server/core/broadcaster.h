@@ -32,9 +32,9 @@ class Broadcaster {
   // which no message reports, send it to every listed user so their copies of the queue
   // are right again.
   void SendJoinState(ClientHandle newcomer, const NowPlaying& now_playing,
-                     const ControlState& controls, const std::vector<QueuedSong>& queue) const;
+                     const ControlState& controls, const std::vector<ListedSong>& queue) const;
   void BroadcastJoinState(const NowPlaying& now_playing, const ControlState& controls,
-                          const std::vector<QueuedSong>& queue) const;
+                          const std::vector<ListedSong>& queue) const;
 
   // The built-in library's search address ("http://host:port"); empty (the default): none.
   void SetLibraryAddress(std::string url) { library_address_ = std::move(url); }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/core/outbox.h"
@@ -30,6 +31,13 @@ struct QueuedSong {
   std::string url;        // "歌曲连接"
   std::string cover_url;  // "歌曲图片"
   std::string lyrics;     // "歌词"
+};
+
+// A queued song as the clients' lists show it: views into the row's title and requester,
+// valid until the queue changes.
+struct ListedSong {
+  std::string_view title;
+  std::string_view requester;
 };
 
 // NowPlaying: the song playing, who asked for it, and the banner.

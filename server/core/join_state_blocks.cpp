@@ -8,7 +8,7 @@ namespace msg = quilla::protocol;
 
 std::vector<std::string> BuildJoinState(const NowPlaying& now_playing,
                                         const ControlState& controls,
-                                        const std::vector<QueuedSong>& queue) {
+                                        const std::vector<ListedSong>& queue) {
   std::vector<std::string> blocks;
   blocks.reserve(queue.size() + 3);
   blocks.push_back(
@@ -21,7 +21,7 @@ std::vector<std::string> BuildJoinState(const NowPlaying& now_playing,
 
 bool JoinStateBlocks::Matches(const Inputs& kept, const NowPlaying& now_playing,
                               const ControlState& controls,
-                              const std::vector<QueuedSong>& queue) {
+                              const std::vector<ListedSong>& queue) {
   if (kept.requester != now_playing.requester || kept.song_text != now_playing.song_text ||
       kept.cover_url != now_playing.cover_url || kept.interval_text != controls.interval_text ||
       kept.allow_skip != controls.allow_skip || kept.rows.size() != queue.size()) {
@@ -37,7 +37,7 @@ bool JoinStateBlocks::Matches(const Inputs& kept, const NowPlaying& now_playing,
 
 const std::vector<std::string>& JoinStateBlocks::Get(const NowPlaying& now_playing,
                                                      const ControlState& controls,
-                                                     const std::vector<QueuedSong>& queue) {
+                                                     const std::vector<ListedSong>& queue) {
   if (built_ && Matches(inputs_, now_playing, controls, queue)) return blocks_;
   blocks_ = BuildJoinState(now_playing, controls, queue);
   inputs_ = {now_playing.requester, now_playing.song_text, now_playing.cover_url,

@@ -17,13 +17,13 @@ namespace quilla::server {
 // per queued song.
 std::vector<std::string> BuildJoinState(const NowPlaying& now_playing,
                                         const ControlState& controls,
-                                        const std::vector<QueuedSong>& queue);
+                                        const std::vector<ListedSong>& queue);
 
 class JoinStateBlocks {
  public:
   // Equal to BuildJoinState of the same arguments; valid until the next call.
   const std::vector<std::string>& Get(const NowPlaying& now_playing, const ControlState& controls,
-                                      const std::vector<QueuedSong>& queue);
+                                      const std::vector<ListedSong>& queue);
 
  private:
   // Exactly what BuildJoinState reads.
@@ -33,7 +33,7 @@ class JoinStateBlocks {
     std::vector<std::pair<std::string, std::string>> rows;  // title, requester
   };
   static bool Matches(const Inputs& kept, const NowPlaying& now_playing,
-                      const ControlState& controls, const std::vector<QueuedSong>& queue);
+                      const ControlState& controls, const std::vector<ListedSong>& queue);
 
   bool built_ = false;
   Inputs inputs_;

@@ -28,12 +28,12 @@ bool RequestQueue::Starting(std::uint64_t id) const {
   return std::find(starting_.begin(), starting_.end(), id) != starting_.end();
 }
 
-std::vector<QueuedSong> RequestQueue::RowsClientsList() const {
-  std::vector<QueuedSong> listed;
+std::vector<ListedSong> RequestQueue::RowsClientsList() const {
+  std::vector<ListedSong> listed;
   listed.reserve(rows_.size());
   for (const auto& row : rows_) {
     const bool announced = Starting(row.id) && row_under_way_ != row.id;
-    if (!announced) listed.push_back(row);
+    if (!announced) listed.push_back({row.title, row.requester});
   }
   return listed;
 }

@@ -58,11 +58,7 @@ TEST_F(BroadcasterTest, TheJoinStateGoesToTheNewcomerOrToEveryUserInOneBatch) {
   ControlState controls;
   controls.interval_text = "7";
   controls.allow_skip = true;
-  std::vector<QueuedSong> queue(2);
-  queue[0].title = "Two";
-  queue[0].requester = "Bob";
-  queue[1].title = "Three";
-  queue[1].requester = "Cy";
+  const std::vector<ListedSong> queue = {{"Two", "Bob"}, {"Three", "Cy"}};
   const Commands each = {"首次获取", "时间间隔", "切歌按钮显示", "当前点歌列表", "当前点歌列表"};
   broadcaster.SendJoinState(22, now, controls, queue);
   EXPECT_EQ(outbox.recorder.CommandsTo(21), Commands{});

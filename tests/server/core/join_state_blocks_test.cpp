@@ -13,7 +13,7 @@ namespace {
 struct State {
   NowPlaying now_playing;
   ControlState controls;
-  std::vector<QueuedSong> queue;
+  std::vector<ListedSong> queue;
 };
 
 State Start() {
@@ -23,8 +23,7 @@ State Start() {
   s.now_playing.cover_url = "http://127.0.0.1/one.jpg";
   s.controls.interval_text = "7";
   s.controls.allow_skip = true;
-  s.queue = {QueuedSong{1, "Bob", "Two", "S", "u", "", ""},
-             QueuedSong{2, "Cid", "Three", "S", "u", "", ""}};
+  s.queue = {ListedSong{"Two", "Bob"}, ListedSong{"Three", "Cid"}};
   return s;
 }
 
@@ -41,7 +40,7 @@ TEST(JoinStateBlocksTest, EveryChangeToWhatTheStateShowsRebuildsIt) {
       {"skip", [](State& s) { s.controls.allow_skip = false; }},
       {"a row's title", [](State& s) { s.queue[1].title = "Four"; }},
       {"a row's requester", [](State& s) { s.queue[0].requester = "Dee"; }},
-      {"a row added", [](State& s) { s.queue.push_back(QueuedSong{3, "Eve", "Five", "S", "u", "", ""}); }},
+      {"a row added", [](State& s) { s.queue.push_back(ListedSong{"Five", "Eve"}); }},
       {"a row removed", [](State& s) { s.queue.pop_back(); }},
       {"rows swapped", [](State& s) { std::swap(s.queue[0], s.queue[1]); }},
       {"queue emptied", [](State& s) { s.queue.clear(); }},
