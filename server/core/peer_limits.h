@@ -9,6 +9,10 @@
 #include <optional>
 #include <string_view>
 
+namespace quilla::settings {
+class IniDocument;
+}
+
 namespace quilla::server {
 
 struct PeerLimits {
@@ -50,9 +54,9 @@ struct PeerLimits {
 // default, and a value that is not a whole number (0 included for the sizes) is ignored.
 PeerLimits ReadPeerLimits(const std::filesystem::path& sys_ini);
 
-// The whole number under "Limits"/`key` of `sys_ini`; nullopt when the file or key is
-// missing or the value is not a whole number. Every reader of the section uses it, so
+// The whole number under "Limits"/`key` of a loaded sys.ini; nullopt when the key is
+// missing or its value is not a whole number. Every reader of the section uses it, so
 // that one value means the same to each.
-std::optional<long long> ReadLimitNumber(const std::filesystem::path& sys_ini, std::string_view key);
+std::optional<long long> ReadLimitNumber(const settings::IniDocument& ini, std::string_view key);
 
 }  // namespace quilla::server

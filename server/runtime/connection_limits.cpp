@@ -4,22 +4,25 @@
 
 #include "server/core/peer_limits.h"
 #include "server/core/sys_ini.h"
+#include "settings/ini_file.h"
 
 namespace quilla::server {
 namespace {
 
-void Override(const std::filesystem::path& sys_ini, std::string_view key, std::size_t& limit) {
-  if (const auto value = ReadLimitNumber(sys_ini, key); value && *value > 0) {
+void Override(const settings::IniDocument& ini, std::string_view key, std::size_t& limit) {
+  if (const auto value = ReadLimitNumber(ini, key); value && *value > 0) {
     limit = static_cast<std::size_t>(*value);
   }
 }
 
 }  // namespace
 
-ConnectionLimits LoadConnectionLimits(const std::filesystem::path& sys_ini) {
+ConnectionLimits LoadConnectionLimits(const std::filesystem::path& file) {
   ConnectionLimits limits;
-  Override(sys_ini, sys_ini::kLimitConnections, limits.connections);
-  Override(sys_ini, sys_ini::kLimitPerAddress, limits.per_address);
+  settings::IniDocument ini;
+  if (!ini.Load(file)) return limits;
+  Override(ini, sys_ini::kLimitConnections, limits.connections);
+  Override(ini, sys_ini::kLimitPerAddress, limits.per_address);
   return limits;
 }
 
