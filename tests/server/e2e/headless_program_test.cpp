@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "settings/ini_file.h"
@@ -18,6 +17,17 @@ namespace quilla::testing {
 namespace {
 
 using namespace std::chrono_literals;
+
+// "YYYY-MM-DD hh:mm:ss " and then the line itself.
+bool IsStamped(const std::string& line) {
+  constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd ";
+  if (line.size() <= kShape.size()) return false;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = line[i] >= '0' && line[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : line[i] != kShape[i]) return false;
+  }
+  return true;
+}
 
 class HeadlessProgramTest : public ::testing::Test {
  protected:
@@ -63,10 +73,9 @@ TEST_F(HeadlessProgramTest, HelpListsTheCommandsAndTheLogFileGetsEveryLineWithIt
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], "an earlier run") << "the file is appended to";
-  const std::regex stamped(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} .+)");
   bool started = false;
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    EXPECT_TRUE(std::regex_match(lines[i], stamped)) << lines[i];
+    EXPECT_TRUE(IsStamped(lines[i])) << lines[i];
     if (lines[i].find("服务端启动成功") != std::string::npos) started = true;
   }
   EXPECT_TRUE(started) << "every log line, the start included";
