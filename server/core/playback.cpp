@@ -195,10 +195,7 @@ void Playback::Skip() {
     const int state = PlayState();
     if (state == kPlaying || state == kPaused) StartQueueHead();
   }
-  if (PlayState() == kPlaying && parts_.scheduler.paused()) {
-    parts_.scheduler.Resume();
-    parts_.events.ControlsChanged();
-  }
+  EndPauseIfPlaying();
 }
 
 bool Playback::PlayRowNow(std::size_t row) {
@@ -206,7 +203,17 @@ bool Playback::PlayRowNow(std::size_t row) {
   parts_.scheduler.PlayRow();
   const QueuedSong song = parts_.queue.rows()[row];
   StartSong(song);
+  EndPauseIfPlaying();
   return true;
+}
+
+// A song started over a paused one plays, so the pause is over and the window shows
+// "暂停播放" again.
+void Playback::EndPauseIfPlaying() {
+  if (PlayState() == kPlaying && parts_.scheduler.paused()) {
+    parts_.scheduler.Resume();
+    parts_.events.ControlsChanged();
+  }
 }
 
 void Playback::OnRequestSongEnded() {

@@ -122,6 +122,7 @@ class Playback {
   int PlayState();
   void StartSong(const QueuedSong& song);
   void StartQueueHead();
+  void EndPauseIfPlaying();
   void FinishQueuedStart(const QueuedSong& song, StreamHandle stream);
   void FinishRadioStart(const RadioSong& song, const std::string& picture_url, std::string lyrics,
                         StreamHandle stream);

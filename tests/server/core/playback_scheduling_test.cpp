@@ -251,6 +251,20 @@ TEST_F(SchedulerTest, DoubleClickPlaysAndRemovesThatRow) {
   EXPECT_TRUE(outbox.sent.empty());
 }
 
+// A double-click on a row while the song is paused starts that row playing, so the window
+// shows "暂停播放" again, as after a skip.
+TEST_F(SchedulerTest, PlayingARowFromAPausedSongEndsThePause) {
+  Request(11, "Ann", "A");
+  Request(11, "Ann", "B");
+  engine->RequestTick();
+  deferrer.RunAll();
+  engine->PauseSong();
+  ASSERT_TRUE(engine->controls().paused);
+  EXPECT_TRUE(engine->PlayRowNow(0));
+  EXPECT_EQ(player.streams.at(engine->current_stream()).url, "http://song/B");
+  EXPECT_FALSE(engine->controls().paused);
+}
+
 TEST_F(SchedulerTest, EndOfARequestedSongStartsTheNextRequest) {
   Request(11, "Ann", "A");
   Request(11, "Ann", "B");
