@@ -45,9 +45,11 @@ int main(int argc, char** argv) {
       [&library] { return library.Status(); },
       [&library, &sys_ini](const std::string& folder) { library.ChooseFolder(folder, sys_ini); }));
   runtime.AddObserver(window.observer());
-  // A signal closes the window as its own exit does: sys.ini and the state are saved.
-  WatchQuitSignals([&window] {
-    QMetaObject::invokeMethod(&window, [&window] { window.close(); }, Qt::QueuedConnection);
+  // A signal closes the window as its own exit does: sys.ini and the state are saved. The
+  // watch goes before the window does, so a late signal never reaches a window destroyed.
+  const QuitWatch quit_watch = WatchQuitSignals([&window] {
+    QMetaObject::invokeMethod(
+        &window, [&window] { window.close(); }, Qt::QueuedConnection);
   });
   // The window shows its designed state until the engine's first notifications come; it
   // never waits for the engine (with --start, the radio list arrives later as an event).

@@ -134,7 +134,7 @@ int RunHeadless(const ServerOptions& options) {
 
   // Shared with the threads below, which are never joined.
   auto quit = std::make_shared<QuitSignal>();
-  WatchQuitSignals([quit] { quit->Request(); });
+  const QuitWatch quit_watch = WatchQuitSignals([quit] { quit->Request(); });
 
   if (options.start) host.Post([&engine] { engine.StartServer(); });
 
