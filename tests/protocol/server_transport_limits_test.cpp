@@ -92,8 +92,8 @@ TEST(ServerTransportLimitsTest, AdmitsUpToTheCapsAndClosesTheRestWithoutAnEvent)
     RefusalLog refusals;
     auto options = Capped(c.in_all, c.per_address);
     options.on_refused = refusals.Callback();
+    Recorder<ServerEvent> events;  // outlives the server, whose threads deliver to it
     ServerTransport server(options);
-    Recorder<ServerEvent> events;
     ASSERT_TRUE(server.Start(0, events.Handler()));
     std::vector<std::unique_ptr<RawPeer>> peers;
     std::vector<std::string> admitted_from;
@@ -125,8 +125,8 @@ TEST(ServerTransportLimitsTest, AdmitsUpToTheCapsAndClosesTheRestWithoutAnEvent)
 
 // A place comes free when its connection closes, whichever side closes it.
 TEST(ServerTransportLimitsTest, AClosedConnectionGivesItsPlaceBack) {
+  Recorder<ServerEvent> events;  // outlives the server, whose threads deliver to it
   ServerTransport server(Capped(2, 1));
-  Recorder<ServerEvent> events;
   ASSERT_TRUE(server.Start(0, events.Handler()));
   auto connected = [&](std::size_t n) {
     return events.WaitUntil([n](const auto& e) { return OfKind(e, Kind::kConnected).size() == n; });
@@ -167,8 +167,8 @@ TEST(ServerTransportLimitsTest, APeerElsewhereIsServedDuringAFloodFromOneAddress
   options.on_refused = refusals.Callback();
   // Everything after the first report waits for Stop: the sum below is then exact.
   options.clock = [] { return std::chrono::steady_clock::time_point{}; };
+  Recorder<ServerEvent> events;  // outlives the server, whose threads deliver to it
   ServerTransport server(options);
-  Recorder<ServerEvent> events;
   ASSERT_TRUE(server.Start(0, [&](ServerEvent&& e) {
     if (e.kind == Kind::kDataArrived) server.Send(e.handle, e.data);  // an echo
     events.Add(std::move(e));
@@ -243,8 +243,8 @@ TEST(ServerTransportLimitsTest, RefusalsAreReportedOncePerPeriod) {
     return now;
   };
   options.partial_chunk_timeout = 200ms;  // a quick sweep, which sends the summaries
+  Recorder<ServerEvent> events;  // outlives the server, whose threads deliver to it
   ServerTransport server(options);
-  Recorder<ServerEvent> events;
   ASSERT_TRUE(server.Start(0, events.Handler()));
   auto refuse = [&](const char* from) {
     RawPeer peer(server.port(), from);
