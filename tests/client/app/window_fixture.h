@@ -20,6 +20,7 @@
 
 namespace quilla::client::testing {
 
+using namespace std::chrono_literals;
 using quilla::testing::PngOf;
 using quilla::testing::ProcessEventsUntil;
 
@@ -54,6 +55,18 @@ class WindowFixture : public ::testing::Test {
   MainControls& c() { return window_->controls(); }
   const std::filesystem::path& dir() const { return dir_.path(); }
   bool Exists(const char* file) const { return std::filesystem::exists(dir_ / file); }
+  // Types the nickname and the server's loopback port into the panel and connects with the
+  // button; returns when the join state has been applied (the server's default interval,
+  // 1, has arrived). Call under ASSERT_NO_FATAL_FAILURE.
+  void ConnectFromPanel(const char* nickname, int port) {
+    c().nickname_box->setText(QString::fromUtf8(nickname));
+    c().ip_box->setText(QStringLiteral("127.0.0.1"));
+    c().port_box->setText(QString::number(port));
+    c().connect_button->click();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return c().connect_button->text() == "已连接"; }, 10s));
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return window().link().state().request_interval_s == 1; }, 10s));
+  }
   // Waits until the connection panel has stopped at an end.
   bool PanelAt(int left) {
     return ProcessEventsUntil(

@@ -58,13 +58,7 @@ class WindowServerFeaturesTest : public WindowFixture {
     ASSERT_TRUE(
         settings::WriteProfileString(dir() / "pz.ini", "Services", "Search", service_.Base()));
     Open();
-    c().nickname_box->setText(QStringLiteral("Ann"));
-    c().ip_box->setText(QStringLiteral("127.0.0.1"));
-    c().port_box->setText(QString::number(port_));
-    c().connect_button->click();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return c().connect_button->text() == "已连接"; }, 10s));
-    ASSERT_TRUE(
-        ProcessEventsUntil([&] { return window().link().state().request_interval_s == 1; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(ConnectFromPanel("Ann", port_));
     ASSERT_TRUE(server_.WaitForLine("Ann登陆点歌", 5s));
   }
   void DoubleClickRow(int row) {
