@@ -4,16 +4,12 @@
 #include <optional>
 
 #include "server/core/server_engine.h"
+#include "web/text_helpers.h"
 
 namespace quilla::server {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return s.substr(first, last - first + 1);
-}
+using web::TrimBlanks;
 
 std::optional<long long> ParseNumber(std::string_view s) {
   long long value = 0;
@@ -39,15 +35,15 @@ ConsoleResult BadArgument(std::string_view line,
 
 ConsoleResult ExecuteConsoleCommand(ServerEngine& engine, std::string_view line,
                                     const std::function<void(const std::string&)>& print) {
-  line = Trim(line);
+  line = TrimBlanks(line);
   if (line.empty()) return ConsoleResult::kContinue;
   const auto space = line.find(' ');
   const std::string_view command = line.substr(0, space);
   // The argument keeps its inner spaces; "interval" and "say" take it as typed.
   const std::string_view argument =
       space == std::string_view::npos ? std::string_view{} : line.substr(space + 1);
-  const auto number = ParseNumber(Trim(argument));
-  const auto on_off = ParseSwitch(Trim(argument));
+  const auto number = ParseNumber(TrimBlanks(argument));
+  const auto on_off = ParseSwitch(TrimBlanks(argument));
 
   if (command == "quit") return ConsoleResult::kQuit;
   if (command == "help") {

@@ -1,16 +1,10 @@
 #include "server/app/library_console.h"
 
 #include "server/runtime/library_host.h"
+#include "web/text_helpers.h"
 
 namespace quilla::server {
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
 
 void PrintStatus(const LibraryStatus& status,
                  const std::function<void(const std::string&)>& print) {
@@ -29,7 +23,7 @@ void PrintStatus(const LibraryStatus& status,
 
 bool ExecuteLibraryCommand(LibraryHost& library, std::string_view line,
                            const std::function<void(const std::string&)>& print) {
-  const std::string_view command = Trim(line);
+  const std::string_view command = web::TrimBlanks(line);
   if (command == "library") {
     PrintStatus(library.Status(), print);
     return true;
