@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "client/app/main_window.h"
-#include "client/app/picture_fetcher.h"
+#include "qt/picture_fetcher.h"
 #include "client/app/quit_signals.h"
 #include "client/app/single_instance.h"
 #include "client/core/client_options.h"
@@ -95,6 +95,6 @@ int main(int argc, char** argv) {
   }
   // The window is gone and its picture fetches are cancelled; let them end before the
   // libraries they use are torn down.
-  PictureFetcher::WaitForFetches(std::chrono::seconds(1));
+  quilla::qt::PictureFetcher::WaitForFetches(std::chrono::seconds(1));
   return exit_code;
 }

@@ -23,6 +23,8 @@ const QString kWelcomeLyrics = QStringLiteral("欢迎进入Quilla系统");
 // The drop shadow: RGB 208, 208, 208, 2 px.
 constexpr int kShadowColor = 0xD0D0D0;
 constexpr int kShadowWidth = 2;
+// Covers larger than this either way are scaled down before they reach the window.
+constexpr int kCoverMaxSide = 400;
 
 std::string Utf8(const QString& text) {
   return text.toStdString();
@@ -67,8 +69,8 @@ MainWindow::MainWindow(ClientSettings settings, Options options, FeatureOptions 
   tray_ = new TrayIcon(this);
   panel_ = new PanelSlider(c_.panel, this);
   poster_ = qt::GuiPoster::Create(this);
-  cover_ = std::make_unique<PictureFetcher>(
-      this, [this](const QImage& picture) { c_.cover->SetPicture(picture); });
+  cover_ = std::make_unique<qt::PictureFetcher>(
+      this, kCoverMaxSide, [this](const QImage& picture) { c_.cover->SetPicture(picture); });
   view_ = std::make_unique<SessionView>(
       c_, lyrics_, *tray_, *panel_, *cover_,
       [this](const QString& title, const QString& text) { ShowErrorBox(title, text); });

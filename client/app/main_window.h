@@ -24,7 +24,6 @@
 #include "client/app/download_wiring.h"
 #include "client/app/main_controls.h"
 #include "client/app/panel_slider.h"
-#include "client/app/picture_fetcher.h"
 #include "client/app/request_wiring.h"
 #include "client/app/search_wiring.h"
 #include "client/app/session_view.h"
@@ -34,6 +33,7 @@
 #include "client/core/server_address.h"
 #include "client/ui/desktop_lyrics_window.h"
 #include "client/ui/tray_icon.h"
+#include "qt/picture_fetcher.h"
 
 namespace quilla::client {
 
@@ -140,7 +140,7 @@ class MainWindow : public QWidget {
   TrayIcon* tray_ = nullptr;
   PanelSlider* panel_ = nullptr;
   std::shared_ptr<qt::GuiPoster> poster_;
-  std::unique_ptr<PictureFetcher> cover_;
+  std::unique_ptr<qt::PictureFetcher> cover_;
   std::unique_ptr<SessionView> view_;
   std::unique_ptr<SearchWiring> search_;
   std::unique_ptr<RequestWiring> requests_;

@@ -22,7 +22,7 @@ QString LyricsLine(const std::string& utf8) {
 }  // namespace
 
 SessionView::SessionView(MainControls& controls, DesktopLyricsWindow& lyrics, TrayIcon& tray,
-                         PanelSlider& panel, PictureFetcher& cover, ShowErrorBox error_box)
+                         PanelSlider& panel, qt::PictureFetcher& cover, ShowErrorBox error_box)
     : c_(controls),
       lyrics_(lyrics),
       tray_(tray),

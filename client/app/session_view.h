@@ -10,10 +10,10 @@
 
 #include "client/app/main_controls.h"
 #include "client/app/panel_slider.h"
-#include "client/app/picture_fetcher.h"
 #include "client/core/session_state.h"
 #include "client/ui/desktop_lyrics_window.h"
 #include "client/ui/tray_icon.h"
+#include "qt/picture_fetcher.h"
 
 namespace quilla::client {
 
@@ -24,7 +24,7 @@ class SessionView {
 
   // Everything passed in outlives the view.
   SessionView(MainControls& controls, DesktopLyricsWindow& lyrics, TrayIcon& tray,
-              PanelSlider& panel, PictureFetcher& cover, ShowErrorBox error_box);
+              PanelSlider& panel, qt::PictureFetcher& cover, ShowErrorBox error_box);
 
   void Apply(const SessionState& state, const SessionUpdate& update);
 
@@ -36,7 +36,7 @@ class SessionView {
   DesktopLyricsWindow& lyrics_;
   TrayIcon& tray_;
   PanelSlider& panel_;
-  PictureFetcher& cover_;
+  qt::PictureFetcher& cover_;
   ShowErrorBox error_box_;
 };
 

@@ -37,6 +37,8 @@ namespace {
 // that runs for weeks keeps a bounded window.
 constexpr int kMaxLogLines = 20000;
 constexpr int kPictureSize = 112;
+// Song pictures larger than this either way are scaled down before they reach the window.
+constexpr int kPictureMaxSide = 300;
 constexpr int kButtonPictureSize = 26;
 
 QString Q(const std::string& utf8) {
@@ -122,8 +124,8 @@ MainWindow::MainWindow(EngineHost& host, ServerEngine& engine, std::filesystem::
         Post([text = std::move(text)](ServerEngine& e) { e.SendVoice(text); });
       },
       this);
-  cover_loader_ =
-      std::make_unique<CoverLoader>(this, [this](const QImage& picture) { ShowPicture(picture); });
+  cover_ = std::make_unique<qt::PictureFetcher>(
+      this, kPictureMaxSide, [this](const QImage& picture) { ShowPicture(picture); });
   BuildTray();
   ConnectControls();
 
@@ -135,7 +137,7 @@ MainWindow::MainWindow(EngineHost& host, ServerEngine& engine, std::filesystem::
 
 MainWindow::~MainWindow() {
   bridge_.Detach();
-  cover_loader_.reset();
+  cover_.reset();
   if (tray_ != nullptr) tray_->hide();
 }
 
@@ -440,7 +442,7 @@ void MainWindow::OnNowPlayingChanged(const NowPlaying& now_playing) {
   now_playing_group_->setTitle(Q(now_playing.group_caption));
   song_label_->setText(LabelText(now_playing.song_text));
   banner_->setText(Q(now_playing.banner));
-  cover_loader_->Load(now_playing.picture_url);
+  cover_->Load(now_playing.picture_url);
 }
 
 void MainWindow::OnProgressChanged(const ProgressDisplay& progress) {

@@ -16,8 +16,8 @@
 #include "server/runtime/engine_host.h"
 #include "server/core/engine_observer.h"
 #include "server/core/server_engine.h"
-#include "server/window/cover_loader.h"
 #include "server/window/observer_bridge.h"
+#include "qt/picture_fetcher.h"
 
 class QCheckBox;
 class QComboBox;
@@ -149,7 +149,7 @@ class MainWindow final : public QWidget, private EngineObserver {
 
   // Ends first (the window's destructor resets it): from then on no download posts to
   // this window.
-  std::unique_ptr<CoverLoader> cover_loader_;
+  std::unique_ptr<qt::PictureFetcher> cover_;  // the song's picture
 };
 
 }  // namespace quilla::server

@@ -228,7 +228,7 @@ TEST_F(SessionOnScreenTest, TheCoverComesFromAWorkerAndALateOneIsDropped) {
   EXPECT_EQ(Middle(c().cover->picture()), QColor(Qt::blue));
   pictures.Release();
   ASSERT_TRUE(ProcessEventsUntil([&] { return pictures.Handled("/slow/red.png") == 1; }));
-  ASSERT_TRUE(ProcessEventsUntil([&] { return PictureFetcher::running() == 0; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return qt::PictureFetcher::running() == 0; }));
   QCoreApplication::processEvents();
   EXPECT_EQ(Middle(c().cover->picture()), QColor(Qt::blue));
 
@@ -248,9 +248,9 @@ TEST_F(SessionOnScreenTest, ClosingNeverWaitsForACover) {
   window().close();
   Close();
   // The fetch would end by its own time limit after 10 s; the window is gone long before.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, PictureFetcher::kTimeout / 4);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, qt::PictureFetcher::kTimeout / 4);
   // The cancelled fetch ends by itself, unanswered.
-  EXPECT_TRUE(PictureFetcher::WaitForFetches(PictureFetcher::kTimeout / 2));
+  EXPECT_TRUE(qt::PictureFetcher::WaitForFetches(qt::PictureFetcher::kTimeout / 2));
   EXPECT_EQ(pictures.Handled("/slow/red.png"), 0u);
 }
 

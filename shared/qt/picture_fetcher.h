@@ -1,9 +1,9 @@
 #pragma once
 // Fetches a picture by its URL on a worker thread and shows it on the GUI thread: the
-// cover of the song playing. Only the latest URL counts: a fetch that a newer one has
-// replaced is cancelled and its late picture dropped. Nothing ever waits for the network
-// on the GUI thread, not even the destructor: it cancels the fetches that run and leaves
-// them to end on their own threads (see WaitForFetches).
+// picture of the song playing, in both programs' windows. Only the latest URL counts: a
+// fetch that a newer one has replaced is cancelled and its late picture dropped. Nothing
+// ever waits for the network on the GUI thread, not even the destructor: it cancels the
+// fetches that run and leaves them to end on their own threads (see WaitForFetches).
 //
 // GUI thread: construct, Load and destroy there.
 
@@ -19,7 +19,7 @@
 
 #include "qt/gui_poster.h"
 
-namespace quilla::client {
+namespace quilla::qt {
 
 class PictureFetcher {
  public:
@@ -32,12 +32,11 @@ class PictureFetcher {
   using Show = std::function<void(const QImage& picture)>;
 
   static constexpr std::chrono::seconds kTimeout{10};
-  // A picture larger than this either way is scaled down on the worker.
-  static constexpr int kMaxSide = 400;
 
-  // `context` lives on the GUI thread and outlives this object. `fetch` defaults to a
-  // plain HTTP GET with kTimeout.
-  PictureFetcher(QObject* context, Show show, Fetch fetch = {});
+  // `context` lives on the GUI thread and outlives this object. A picture larger than
+  // `max_side` either way is scaled down on the worker. `fetch` defaults to a plain HTTP
+  // GET with kTimeout.
+  PictureFetcher(QObject* context, int max_side, Show show, Fetch fetch = {});
   ~PictureFetcher();
   PictureFetcher(const PictureFetcher&) = delete;
   PictureFetcher& operator=(const PictureFetcher&) = delete;
@@ -56,11 +55,12 @@ class PictureFetcher {
  private:
   struct Job;
 
+  int max_side_;
   Show show_;
   Fetch fetch_;
-  std::shared_ptr<qt::GuiPoster> poster_;
+  std::shared_ptr<GuiPoster> poster_;
   std::shared_ptr<Job> current_;
   std::optional<std::string> current_url_;
 };
 
-}  // namespace quilla::client
+}  // namespace quilla::qt

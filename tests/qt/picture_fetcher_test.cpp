@@ -1,4 +1,4 @@
-// The cover picture is fetched on a thread of its own; only the latest address's picture is
+// The song's picture is fetched on a thread of its own; only the latest address's picture is
 // shown, and nothing ever waits for a download.
 
 #include <gtest/gtest.h>
@@ -11,17 +11,20 @@
 #include <memory>
 #include <mutex>
 
-#include "server/window/cover_loader.h"
-#include "server/window/test_png.h"
+#include "qt/picture_fetcher.h"
 #include "support/gate.h"
 #include "support/qt_test_support.h"
+#include "support/test_png.h"
 
-namespace quilla::server::testing {
+namespace quilla::qt::testing {
 
 using quilla::testing::EnsureApplication;
 using quilla::testing::Gate;
+using quilla::testing::PngOf;
 using quilla::testing::ProcessEventsUntil;
 namespace {
+
+constexpr int kMaxSide = 300;
 
 // Counts the download threads still running. The loader keeps one copy of its fetch
 // function and starts each download thread with another; a fetch wrapped here shares one
@@ -29,11 +32,11 @@ namespace {
 // ended, and whatever it handed to the GUI thread waits among the posted events.
 class DownloadThreads {
  public:
-  CoverLoader::Fetch Wrap(CoverLoader::Fetch fetch) {
-    return [fetch = std::move(fetch), marker = marker_](const std::string& url,
-                                                        std::stop_token stop) {
-      return fetch(url, std::move(stop));
-    };
+  PictureFetcher::Fetch Wrap(PictureFetcher::Fetch fetch) {
+    return
+        [fetch = std::move(fetch), marker = marker_](const std::string& url, std::stop_token stop) {
+          return fetch(url, std::move(stop));
+        };
   }
   // Call only while the loader is alive (it holds the one copy not counted).
   bool AllEnded() const { return marker_.use_count() == 2; }
@@ -42,9 +45,9 @@ class DownloadThreads {
   std::shared_ptr<int> marker_ = std::make_shared<int>();
 };
 
-class CoverLoaderTest : public ::testing::Test {
+class PictureFetcherTest : public ::testing::Test {
  protected:
-  CoverLoaderTest() { EnsureApplication(); }
+  PictureFetcherTest() { EnsureApplication(); }
   // Waits until every download thread has ended, then delivers what they posted.
   void WaitForDownloadThreadsToEnd(const DownloadThreads& threads) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return threads.AllEnded(); }));
@@ -53,7 +56,7 @@ class CoverLoaderTest : public ::testing::Test {
   // What each call of Show received: "null" or the colour of the picture's first pixel.
   std::vector<QString> shown;
   QObject context;
-  CoverLoader::Show Recorder() {
+  PictureFetcher::Show Recorder() {
     return [this](const QImage& picture) {
       shown.push_back(picture.isNull() ? QStringLiteral("null")
                                        : QColor(picture.pixel(0, 0)).name());
@@ -61,20 +64,20 @@ class CoverLoaderTest : public ::testing::Test {
   }
 };
 
-TEST_F(CoverLoaderTest, ALateAnswerForAReplacedAddressIsDropped) {
+TEST_F(PictureFetcherTest, ALateAnswerForAReplacedAddressIsDropped) {
   Gate slow_gate;
   std::atomic<bool> slow_started{false};
   DownloadThreads threads;
-  CoverLoader loader(&context, Recorder(),
-                     threads.Wrap([&](const std::string& url,
-                                      std::stop_token) -> std::optional<std::string> {
-                       if (url == "http://slow") {
-                         slow_started = true;
-                         slow_gate.Wait();
-                         return PngOf(Qt::blue);
-                       }
-                       return PngOf(Qt::red);
-                     }));
+  PictureFetcher loader(
+      &context, kMaxSide, Recorder(),
+      threads.Wrap([&](const std::string& url, std::stop_token) -> std::optional<std::string> {
+        if (url == "http://slow") {
+          slow_started = true;
+          slow_gate.Wait();
+          return PngOf(Qt::blue);
+        }
+        return PngOf(Qt::red);
+      }));
 
   loader.Load("http://slow");
   ASSERT_TRUE(ProcessEventsUntil([&] { return slow_started.load(); }));
@@ -88,16 +91,16 @@ TEST_F(CoverLoaderTest, ALateAnswerForAReplacedAddressIsDropped) {
   EXPECT_EQ(shown, (std::vector<QString>{"null", "null", "#ff0000"}));
 }
 
-TEST_F(CoverLoaderTest, NoAddressAFailureAndNonPicturesShowTheDefault) {
+TEST_F(PictureFetcherTest, NoAddressAFailureAndNonPicturesShowTheDefault) {
   std::atomic<int> fetches{0};
   DownloadThreads threads;
-  CoverLoader loader(&context, Recorder(),
-                     threads.Wrap([&](const std::string& url,
-                                      std::stop_token) -> std::optional<std::string> {
-                       ++fetches;
-                       if (url == "http://broken") return std::nullopt;
-                       return std::string("<html>not a picture</html>");
-                     }));
+  PictureFetcher loader(
+      &context, kMaxSide, Recorder(),
+      threads.Wrap([&](const std::string& url, std::stop_token) -> std::optional<std::string> {
+        ++fetches;
+        if (url == "http://broken") return std::nullopt;
+        return std::string("<html>not a picture</html>");
+      }));
 
   loader.Load("");
   EXPECT_EQ(shown, (std::vector<QString>{"null"}));
@@ -113,13 +116,13 @@ TEST_F(CoverLoaderTest, NoAddressAFailureAndNonPicturesShowTheDefault) {
   EXPECT_EQ(shown.size(), 5u);
 }
 
-TEST_F(CoverLoaderTest, ALoaderEndsAtOnceAndTellsItsDownloadToGiveUp) {
+TEST_F(PictureFetcherTest, ALoaderEndsAtOnceAndTellsItsDownloadToGiveUp) {
   // The picture host never answers by itself; only the loader's stop request ends the wait.
   auto host = std::make_shared<Gate>();
   auto returned = std::make_shared<std::atomic<bool>>(false);
   {
-    CoverLoader loader(
-        &context, Recorder(),
+    PictureFetcher loader(
+        &context, kMaxSide, Recorder(),
         [host, returned](const std::string&, std::stop_token stop) -> std::optional<std::string> {
           const bool answered = host->Wait(stop);
           *returned = true;
@@ -133,11 +136,11 @@ TEST_F(CoverLoaderTest, ALoaderEndsAtOnceAndTellsItsDownloadToGiveUp) {
   EXPECT_EQ(shown, (std::vector<QString>{"null"}));
 }
 
-TEST_F(CoverLoaderTest, ANewAddressTellsTheOldDownloadToGiveUp) {
+TEST_F(PictureFetcherTest, ANewAddressTellsTheOldDownloadToGiveUp) {
   auto host = std::make_shared<Gate>();
   auto gave_up = std::make_shared<std::atomic<bool>>(false);
-  CoverLoader loader(
-      &context, Recorder(),
+  PictureFetcher loader(
+      &context, kMaxSide, Recorder(),
       [host, gave_up](const std::string& url, std::stop_token stop) -> std::optional<std::string> {
         if (url == "http://fast") return PngOf(Qt::red);
         if (!host->Wait(stop)) *gave_up = true;
@@ -150,5 +153,30 @@ TEST_F(CoverLoaderTest, ANewAddressTellsTheOldDownloadToGiveUp) {
   EXPECT_EQ(shown, (std::vector<QString>{"null", "null", "#ff0000"}));
 }
 
+// Each window asks for its own bound: a larger picture arrives scaled down on the worker,
+// its shape kept; a smaller one as it is.
+TEST_F(PictureFetcherTest, APictureLargerThanTheBoundIsScaledDownKeepingItsShape) {
+  struct Case {
+    int width, height, max_side;
+    QSize shown;
+  } cases[] = {
+      {1000, 500, 300, {300, 150}},
+      {500, 1000, 400, {200, 400}},
+      {120, 80, 300, {120, 80}},
+  };
+  for (const Case& c : cases) {
+    QImage image(c.width, c.height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const std::string png = quilla::testing::PngBytes(image);
+    QSize size;
+    PictureFetcher loader(
+        &context, c.max_side, [&size](const QImage& picture) { size = picture.size(); },
+        [png](const std::string&, std::stop_token) -> std::optional<std::string> { return png; });
+    loader.Load("http://cover");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !size.isEmpty(); }));
+    EXPECT_EQ(size, c.shown) << c.width << "x" << c.height << " within " << c.max_side;
+  }
+}
+
 }  // namespace
-}  // namespace quilla::server::testing
+}  // namespace quilla::qt::testing

@@ -1,4 +1,4 @@
-#include "client/app/picture_fetcher.h"
+#include "qt/picture_fetcher.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -6,7 +6,7 @@
 
 #include "web/http_get.h"
 
-namespace quilla::client {
+namespace quilla::qt {
 namespace {
 
 // The fetches of the whole program that have not ended.
@@ -22,14 +22,13 @@ RunningFetches& Running() {
   return *running;
 }
 
-QImage Decode(const std::string& bytes) {
+QImage Decode(const std::string& bytes, int max_side) {
   QImage picture;
   if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return picture;
   picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
                        static_cast<int>(bytes.size()));
-  if (picture.width() > PictureFetcher::kMaxSide || picture.height() > PictureFetcher::kMaxSide) {
-    picture = picture.scaled(PictureFetcher::kMaxSide, PictureFetcher::kMaxSide,
-                             Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  if (picture.width() > max_side || picture.height() > max_side) {
+    picture = picture.scaled(max_side, max_side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   }
   return picture;
 }
@@ -42,8 +41,11 @@ struct PictureFetcher::Job {
   std::stop_source cancel;
 };
 
-PictureFetcher::PictureFetcher(QObject* context, Show show, Fetch fetch)
-    : show_(std::move(show)), fetch_(std::move(fetch)), poster_(qt::GuiPoster::Create(context)) {
+PictureFetcher::PictureFetcher(QObject* context, int max_side, Show show, Fetch fetch)
+    : max_side_(max_side),
+      show_(std::move(show)),
+      fetch_(std::move(fetch)),
+      poster_(GuiPoster::Create(context)) {
   if (!fetch_) {
     fetch_ = [](const std::string& url, std::stop_token stop) {
       return web::HttpGetBytes(url, kTimeout, std::move(stop));
@@ -71,10 +73,10 @@ void PictureFetcher::Load(const std::string& url) {
     ++Running().count;
   }
   // The worker owns copies of everything it touches; it never reaches this object.
-  std::thread([job, url, fetch = fetch_, poster = poster_, show = show_] {
+  std::thread([job, url, max_side = max_side_, fetch = fetch_, poster = poster_, show = show_] {
     const std::optional<std::string> bytes = fetch(url, job->cancel.get_token());
     if (!job->cancel.stop_requested()) {
-      QImage picture = bytes ? Decode(*bytes) : QImage();
+      QImage picture = bytes ? Decode(*bytes, max_side) : QImage();
       poster->Post([job, picture = std::move(picture), show] {
         if (!job->cancel.stop_requested()) show(picture);
       });
@@ -95,4 +97,4 @@ bool PictureFetcher::WaitForFetches(std::chrono::milliseconds limit) {
   return Running().ended.wait_for(lock, limit, [] { return Running().count == 0; });
 }
 
-}  // namespace quilla::client
+}  // namespace quilla::qt
