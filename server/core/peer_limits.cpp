@@ -11,10 +11,14 @@
 namespace quilla::server {
 namespace {
 
-void ReadSize(const settings::IniDocument& ini, std::string_view key, std::size_t& limit) {
-  if (const auto value = ReadLimitNumber(ini, key); value && *value > 0) {
-    limit = static_cast<std::size_t>(*value);
-  }
+// The whole number under "Limits"/`key`; nullopt when the key is missing or its value is
+// not a whole number.
+std::optional<long long> ReadLimitNumber(const settings::IniDocument& ini, std::string_view key) {
+  const std::string text = ini.GetOr(sys_ini::kLimits, key);
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 template <typename Duration>
@@ -24,24 +28,22 @@ void ReadDuration(const settings::IniDocument& ini, std::string_view key, Durati
 
 }  // namespace
 
-std::optional<long long> ReadLimitNumber(const settings::IniDocument& ini, std::string_view key) {
-  const std::string text = ini.GetOr(sys_ini::kLimits, key);
-  long long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+void ReadLimitSize(const settings::IniDocument& ini, std::string_view key, std::size_t& limit) {
+  if (const auto value = ReadLimitNumber(ini, key); value && *value > 0) {
+    limit = static_cast<std::size_t>(*value);
+  }
 }
 
 PeerLimits ReadPeerLimits(const std::filesystem::path& file) {
   PeerLimits limits;
   settings::IniDocument ini;
   if (!ini.Load(file)) return limits;
-  ReadSize(ini, sys_ini::kLimitName, limits.name_chars);
-  ReadSize(ini, sys_ini::kLimitTitle, limits.title_chars);
-  ReadSize(ini, sys_ini::kLimitAddress, limits.address_bytes);
-  ReadSize(ini, sys_ini::kLimitLyrics, limits.lyrics_bytes);
-  ReadSize(ini, sys_ini::kLimitVoice, limits.voice_chars);
-  ReadSize(ini, sys_ini::kLimitQueue, limits.queue_rows);
+  ReadLimitSize(ini, sys_ini::kLimitName, limits.name_chars);
+  ReadLimitSize(ini, sys_ini::kLimitTitle, limits.title_chars);
+  ReadLimitSize(ini, sys_ini::kLimitAddress, limits.address_bytes);
+  ReadLimitSize(ini, sys_ini::kLimitLyrics, limits.lyrics_bytes);
+  ReadLimitSize(ini, sys_ini::kLimitVoice, limits.voice_chars);
+  ReadLimitSize(ini, sys_ini::kLimitQueue, limits.queue_rows);
   ReadDuration(ini, sys_ini::kLimitVoiceSeconds, limits.voice_interval);
   ReadDuration(ini, sys_ini::kLimitJoinSeconds, limits.join_deadline);
   ReadDuration(ini, sys_ini::kLimitKickMilliseconds, limits.kick_grace);

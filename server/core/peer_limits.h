@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <string_view>
 
 namespace quilla::settings {
@@ -54,9 +53,9 @@ struct PeerLimits {
 // default, and a value that is not a whole number (0 included for the sizes) is ignored.
 PeerLimits ReadPeerLimits(const std::filesystem::path& sys_ini);
 
-// The whole number under "Limits"/`key` of a loaded sys.ini; nullopt when the key is
-// missing or its value is not a whole number. Every reader of the section uses it, so
-// that one value means the same to each.
-std::optional<long long> ReadLimitNumber(const settings::IniDocument& ini, std::string_view key);
+// A size under "Limits"/`key` of a loaded sys.ini: a whole number above 0 replaces `limit`,
+// anything else leaves it. Every reader of the section's sizes uses it, so that one value
+// means the same to each.
+void ReadLimitSize(const settings::IniDocument& ini, std::string_view key, std::size_t& limit);
 
 }  // namespace quilla::server

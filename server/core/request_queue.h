@@ -34,8 +34,9 @@ class RequestQueue {
   bool EraseRow(std::size_t row);
   void Clear() { rows_.clear(); }
 
-  // The rows as the clients list them (valid until the queue changes): without the rows whose start has been announced
-  // ("歌曲播放" removed them there) but which stay here for the short pause after it.
+  // The rows as the clients list them (views, valid until the queue changes): without the
+  // rows whose start has been announced ("歌曲播放" removed them there) but which stay here
+  // for the short pause after it.
   std::vector<ListedSong> RowsClientsList() const;
 
   // The first row that is not starting; null when there is none.
