@@ -3,13 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include "qt/picture_fetcher.h"
 #include "support/gate.h"
@@ -26,31 +23,13 @@ namespace {
 
 constexpr int kMaxSide = 300;
 
-// Counts the download threads still running. The loader keeps one copy of its fetch
-// function and starts each download thread with another; a fetch wrapped here shares one
-// marker among all its copies. Once only the loader's copy is left, every thread has
-// ended, and whatever it handed to the GUI thread waits among the posted events.
-class DownloadThreads {
- public:
-  PictureFetcher::Fetch Wrap(PictureFetcher::Fetch fetch) {
-    return
-        [fetch = std::move(fetch), marker = marker_](const std::string& url, std::stop_token stop) {
-          return fetch(url, std::move(stop));
-        };
-  }
-  // Call only while the loader is alive (it holds the one copy not counted).
-  bool AllEnded() const { return marker_.use_count() == 2; }
-
- private:
-  std::shared_ptr<int> marker_ = std::make_shared<int>();
-};
-
 class PictureFetcherTest : public ::testing::Test {
  protected:
   PictureFetcherTest() { EnsureApplication(); }
-  // Waits until every download thread has ended, then delivers what they posted.
-  void WaitForDownloadThreadsToEnd(const DownloadThreads& threads) {
-    ASSERT_TRUE(ProcessEventsUntil([&] { return threads.AllEnded(); }));
+  // Waits until every fetch has ended, then delivers what they posted (a fetch counts
+  // itself out after it has posted its picture).
+  void WaitForFetchesToEnd() {
+    ASSERT_TRUE(ProcessEventsUntil([] { return PictureFetcher::running() == 0; }));
     QCoreApplication::sendPostedEvents();
   }
   // What each call of Show received: "null" or the colour of the picture's first pixel.
@@ -67,17 +46,15 @@ class PictureFetcherTest : public ::testing::Test {
 TEST_F(PictureFetcherTest, ALateAnswerForAReplacedAddressIsDropped) {
   Gate slow_gate;
   std::atomic<bool> slow_started{false};
-  DownloadThreads threads;
-  PictureFetcher loader(
-      &context, kMaxSide, Recorder(),
-      threads.Wrap([&](const std::string& url, std::stop_token) -> std::optional<std::string> {
-        if (url == "http://slow") {
-          slow_started = true;
-          slow_gate.Wait();
-          return PngOf(Qt::blue);
-        }
-        return PngOf(Qt::red);
-      }));
+  PictureFetcher loader(&context, kMaxSide, Recorder(),
+                        [&](const std::string& url, std::stop_token) -> std::optional<std::string> {
+                          if (url == "http://slow") {
+                            slow_started = true;
+                            slow_gate.Wait();
+                            return PngOf(Qt::blue);
+                          }
+                          return PngOf(Qt::red);
+                        });
 
   loader.Load("http://slow");
   ASSERT_TRUE(ProcessEventsUntil([&] { return slow_started.load(); }));
@@ -85,7 +62,7 @@ TEST_F(PictureFetcherTest, ALateAnswerForAReplacedAddressIsDropped) {
   ASSERT_TRUE(ProcessEventsUntil([&] { return shown.size() == 3; }));
   slow_gate.Open();
   // The slow thread has then posted its picture, if it were going to show it.
-  WaitForDownloadThreadsToEnd(threads);
+  WaitForFetchesToEnd();
 
   // Each address shows the default at once; only the latest address's picture follows.
   EXPECT_EQ(shown, (std::vector<QString>{"null", "null", "#ff0000"}));
@@ -93,14 +70,12 @@ TEST_F(PictureFetcherTest, ALateAnswerForAReplacedAddressIsDropped) {
 
 TEST_F(PictureFetcherTest, NoAddressAFailureAndNonPicturesShowTheDefault) {
   std::atomic<int> fetches{0};
-  DownloadThreads threads;
-  PictureFetcher loader(
-      &context, kMaxSide, Recorder(),
-      threads.Wrap([&](const std::string& url, std::stop_token) -> std::optional<std::string> {
-        ++fetches;
-        if (url == "http://broken") return std::nullopt;
-        return std::string("<html>not a picture</html>");
-      }));
+  PictureFetcher loader(&context, kMaxSide, Recorder(),
+                        [&](const std::string& url, std::stop_token) -> std::optional<std::string> {
+                          ++fetches;
+                          if (url == "http://broken") return std::nullopt;
+                          return std::string("<html>not a picture</html>");
+                        });
 
   loader.Load("");
   EXPECT_EQ(shown, (std::vector<QString>{"null"}));
@@ -111,7 +86,7 @@ TEST_F(PictureFetcherTest, NoAddressAFailureAndNonPicturesShowTheDefault) {
   EXPECT_EQ(shown, (std::vector<QString>(5, "null")));
   // The same address again loads nothing new.
   loader.Load("http://page");
-  WaitForDownloadThreadsToEnd(threads);  // a download it started would have run by then
+  WaitForFetchesToEnd();  // a download it started would have run by then
   EXPECT_EQ(fetches.load(), 2);
   EXPECT_EQ(shown.size(), 5u);
 }
