@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config clang libclang-rt-14-dev
+  build-essential cmake pkg-config clang libclang-rt-14-dev ccache
   qt6-base-dev qt6-qpa-plugins libgl-dev qt6-svg-dev
   libmpv-dev
   libcurl4-openssl-dev
