@@ -2,7 +2,9 @@
 # Plays music on this one machine at once: quilla_server with its built-in library (your
 # music folder, else the demo library) on ports above 1023, and one quilla_client
 # connected to it. Closing the client stops the server. Settings live in
-# $QUILLA_BUILD_DIR/demo-server and $QUILLA_BUILD_DIR/demo-client (default: build/).
+# $QUILLA_BUILD_DIR/demo-server and $QUILLA_BUILD_DIR/demo-client (default: build/); the
+# client needs none: it searches the library the server announces ("曲库地址") and, until
+# a name is typed, joins under the account's login name.
 # Extra arguments go to the server, e.g. --library ~/Music.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,8 +24,6 @@ ini_key() {  # file section key value
 }
 ini_key "$server_dir/sys.ini" Library Host 127.0.0.1
 ini_key "$server_dir/sys.ini" Library Port "$library_port"
-# Until the client takes the library's address from the server, it is its search service.
-ini_key "$client_dir/pz.ini" Services Search "http://127.0.0.1:$library_port"
 
 "$build_dir/server/app/quilla_server" --config-dir "$server_dir" --port "$server_port" --start "$@" &
 server_pid=$!

@@ -13,6 +13,7 @@
 #include "client/app/settings_binding.h"
 #include "client/app/window_parts.h"
 #include "client/app/window_style.h"
+#include "client/core/nickname.h"
 #include "client/ui/window_shadow.h"
 
 namespace quilla::client {
@@ -116,6 +117,8 @@ void MainWindow::OnSessionUpdate(const SessionState& state, const SessionUpdate&
   if (update.changed.Has(SessionField::kLibraryAddress)) {
     search_->SetLibraryAddress(state.library_address);
   }
+  if (update.requests_reset) requests_->ForgetUnanswered();
+  if (update.request_result) requests_->AnswerReceived(*update.request_result);
 }
 
 MainWindow::~MainWindow() {
@@ -142,6 +145,12 @@ void MainWindow::WireHandlers() {
   connect(c_.connect_button, &QPushButton::clicked, this, &MainWindow::ConnectToServer);
   connect(c_.nickname_box, &QLineEdit::textChanged, this,
           [this](const QString& name) { link_->SetNickname(Utf8(name)); });
+  // A box left empty gets the last name back; the server never heard of the empty one.
+  connect(c_.nickname_box, &QLineEdit::editingFinished, this, [this] {
+    if (IsUsableNickname(Utf8(c_.nickname_box->text()))) return;
+    const QSignalBlocker quiet(c_.nickname_box);
+    c_.nickname_box->setText(QString::fromStdString(link_->state().nickname));
+  });
   connect(c_.popup_box, &QCheckBox::toggled, this,
           [this](bool on) { link_->SetPopupsEnabled(on); });
   connect(c_.lyrics_box, &QCheckBox::toggled, this, [this](bool on) {
@@ -181,11 +190,17 @@ void MainWindow::Start() {
   if (startup.profile) {
     ApplyProfileTexts(c_, *startup.profile);
     avatar_->LoadSaved(startup.profile->avatar_url);
-    // The nickname's change handler runs for the text the settings put there.
-    link_->SetNickname(Utf8(c_.nickname_box->text()));
     ApplyProfileChecks(c_, *startup.profile);
     link_->SetPopupsEnabled(startup.profile->popups == true);
   }
+  // A listener never joins without a name: without one saved, the login name stands in
+  // (and is saved with the profile).
+  if (!startup.profile || !IsUsableNickname(startup.profile->nickname)) {
+    const QSignalBlocker quiet(c_.nickname_box);
+    c_.nickname_box->setText(QString::fromStdString(DefaultNickname(LoginName())));
+  }
+  // The nickname's change handler runs for the text the start put there.
+  link_->SetNickname(Utf8(c_.nickname_box->text()));
   requests_->LoadHistory(settings_.RequestHistoryFile());
   UpdateRequestCount();
 
@@ -262,6 +277,7 @@ void MainWindow::SaveLyricsAppearance() {
 
 ProfileSettings MainWindow::ProfileToSave() const {
   ProfileSettings profile = ProfileOf(c_);
+  profile.nickname = link_->state().nickname;  // the last usable name, whatever the box holds
   if (run_address_) {
     if (profile.ip == run_address_->run_ip) profile.ip = run_address_->saved_ip;
     if (profile.port == run_address_->run_port) profile.port = run_address_->saved_port;

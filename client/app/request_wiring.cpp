@@ -1,6 +1,7 @@
 #include "client/app/request_wiring.h"
 
 #include <QHeaderView>
+#include <QTimer>
 
 #include "client/app/list_views.h"
 #include "client/requests/list_menus.h"
@@ -37,7 +38,7 @@ RequestWiring::RequestWiring(MainControls& controls, ClientLink& link, SearchWir
 void RequestWiring::WireControls() {
   connect(c_.result_list, &QAbstractItemView::doubleClicked, this, &RequestWiring::RequestRow);
   connect(c_.skip_button, &QPushButton::clicked, this, [this] {
-    Apply(requests_.SkipCurrentSong(c_.nickname_box->text().toStdString(), Send()));
+    Apply(requests_.SkipCurrentSong(link_.state().nickname, Send()));
   });
   connect(c_.delete_history_row, &QPushButton::clicked, this, [this] {
     const std::optional<int> row = SelectedRowOf(c_.history_list);
@@ -74,8 +75,14 @@ void RequestWiring::RequestRow(const QModelIndex& index) {
   const SongRecord* song = index.isValid() && static_cast<std::size_t>(index.row()) < results.size()
                                ? &results.row(static_cast<std::size_t>(index.row()))
                                : nullptr;
-  Apply(requests_.RequestSelectedSong(song, c_.nickname_box->text().toStdString(),
+  const bool was_waiting = requests_.waiting();
+  Apply(requests_.RequestSelectedSong(song, link_.state().nickname,
                                       link_.state().request_interval_s, Send()));
+  if (!was_waiting && requests_.waiting()) {
+    // A precise timer never fires early, so the request has waited its whole time then.
+    QTimer::singleShot(kRequestAnswerTimeout, Qt::PreciseTimer, this,
+                       [this] { Apply(requests_.ExpireUnanswered()); });
+  }
 }
 
 void RequestWiring::SearchFromSelectedRow(RowSearch search) {

@@ -1,6 +1,7 @@
 #pragma once
 // Song requests and the request history on screen: a double-click on a search result
-// requests it, the history page's list mirrors SongRequests' history (its buttons, its
+// requests it (the server's "点播结果" or its absence after a few seconds decides what the
+// window shows), the history page's list mirrors SongRequests' history (its buttons, its
 // menu "记录操作" whose searches go to the search wiring), the skip button, and the
 // history's file at start-up and at the end.
 //
@@ -39,6 +40,15 @@ class RequestWiring : public QObject {
   bool SaveHistory(const std::filesystem::path& file) const;
 
   const RequestHistory& history() const { return requests_.history(); }
+
+  // The server's "点播结果" for the oldest request still unanswered.
+  void AnswerReceived(const protocol::RequestResult& result) {
+    Apply(requests_.AnswerReceived(result));
+  }
+  // The connection began or ended: earlier requests are answered no more.
+  void ForgetUnanswered() { requests_.ForgetUnanswered(); }
+  // Whether a request waits for its answer.
+  bool waiting() const { return requests_.waiting(); }
 
  private:
   void WireControls();

@@ -17,6 +17,7 @@ void ClientLink::Connect(const std::string& address, std::string_view port_text,
 
 void ClientLink::SetNickname(std::string name) {
   const SessionUpdate update = session_.SetNickname(std::move(name));
+  if (update.empty()) return;  // nothing usable: the server keeps the last name
   connection_.Send(session_.NameChangeBlock());
   Report(update);
 }

@@ -34,7 +34,7 @@ class ClientLink {
   void Connect(const std::string& address, std::string_view port_text, ConnectTrigger trigger);
 
   // The nickname edit box changed (also when start-up fills it): the label follows and
-  // "姓名变更" goes out (refused while disconnected).
+  // "姓名变更" goes out (refused while disconnected); a box left empty changes nothing.
   void SetNickname(std::string name);
   void SetPopupsEnabled(bool enabled) { session_.SetPopupsEnabled(enabled); }
   // "启动连接": a lost connection is retried automatically while it is ticked.

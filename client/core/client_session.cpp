@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "client/core/nickname.h"
 #include "settings/ini_file.h"
 
 namespace quilla::client {
@@ -113,6 +114,9 @@ SessionUpdate ClientSession::Apply(const protocol::Message& message) {
       state_.library_address = protocol::PayloadUtf8(message);
       update.changed.Add(F::kLibraryAddress);
       break;
+    case Command::kRequestResult:
+      update.request_result = protocol::ParseRequestResult(message);
+      break;
     default:  // client-to-server words and kUnknown
       break;
   }
@@ -180,6 +184,7 @@ SessionUpdate ClientSession::ConnectStarted(ConnectTrigger trigger) {
 
 SessionUpdate ClientSession::Connected() {
   SessionUpdate update;
+  update.requests_reset = true;
   state_.connect_button_caption = "已连接";
   state_.connect_button_enabled = false;
   state_.voice_button_enabled = true;
@@ -208,6 +213,7 @@ SessionUpdate ClientSession::ConnectFailed() {
 
 SessionUpdate ClientSession::ConnectionLost() {
   SessionUpdate update;
+  update.requests_reset = true;
   state_.connect_button_caption = "重新连接";
   state_.connect_button_enabled = true;
   state_.connection_status_text = "已断开连接！";
@@ -221,6 +227,7 @@ SessionUpdate ClientSession::ConnectionLost() {
 
 SessionUpdate ClientSession::SetNickname(std::string name) {
   SessionUpdate update;
+  if (!IsUsableNickname(name)) return update;
   state_.nickname = std::move(name);
   update.changed.Add(F::kNickname);
   return update;

@@ -44,7 +44,9 @@ class ClientSession {
   SessionUpdate ConnectionLost();
 
   // The nickname edit box now holds `name` (every keystroke, and when the settings fill
-  // it at start-up). Send NameChangeBlock() afterwards; it is refused while disconnected.
+  // it at start-up). Send NameChangeBlock() afterwards (it is refused while disconnected)
+  // when the update is not empty: a name of nothing (IsUsableNickname) changes nothing,
+  // and the last usable name stays.
   SessionUpdate SetNickname(std::string name);
 
   // "用户加入" with the current nickname and `local_address`.

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/messages.h"
+
 namespace quilla::client {
 
 inline constexpr std::string_view kVersionText = "V3.7";
@@ -138,10 +140,14 @@ struct SessionUpdate {
   PanelMove panel = PanelMove::kNone;
   // The server has told this client to end ("卸载").
   bool exit_requested = false;
+  // The server's "点播结果" for this client's oldest unanswered request.
+  std::optional<protocol::RequestResult> request_result;
+  // A connection began or ended: no answer comes any more for requests sent before.
+  bool requests_reset = false;
 
   bool empty() const {
     return changed.empty() && !balloon && !error_box && panel == PanelMove::kNone &&
-           !exit_requested;
+           !exit_requested && !request_result && !requests_reset;
   }
 };
 

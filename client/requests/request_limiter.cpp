@@ -2,17 +2,15 @@
 
 namespace quilla::client {
 
-bool RequestLimiter::TryRequest(std::int32_t interval_s) {
-  const auto now = now_();
-  if (first_request_pending_) {
-    first_request_pending_ = false;
-    last_request_ = now;
-    return true;
-  }
-  const auto gap_s = std::chrono::duration_cast<std::chrono::seconds>(now - last_request_).count();
-  if (gap_s < interval_s) return false;
-  last_request_ = now;
-  return true;
+bool RequestLimiter::MayRequest(std::int32_t interval_s) const {
+  if (first_request_pending_) return true;
+  const auto gap_s = std::chrono::duration_cast<std::chrono::seconds>(now_() - last_request_).count();
+  return gap_s >= interval_s;
+}
+
+void RequestLimiter::Accepted() {
+  first_request_pending_ = false;
+  last_request_ = now_();
 }
 
 }  // namespace quilla::client

@@ -20,9 +20,11 @@ class RequestLimiter {
 
   // Whether a request may go now with `interval_s` as the minimum gap. The first request
   // of a run always may. After that the gap from the last accepted request, in whole
-  // seconds, must be at least the interval (a gap equal to it is enough). An accepted
-  // request becomes the last one; a refused attempt does not count.
-  bool TryRequest(std::int32_t interval_s);
+  // seconds, must be at least the interval (a gap equal to it is enough).
+  bool MayRequest(std::int32_t interval_s) const;
+  // The server accepted a request now: it becomes the last one. A refused attempt does
+  // not count.
+  void Accepted();
 
  private:
   MonotonicClock now_;

@@ -8,28 +8,62 @@ std::string TooFastText(std::int32_t interval_s) {
   return "点歌时间间隔过快！请" + std::to_string(interval_s) + "秒后再点！";
 }
 
-std::string RequestSentText(std::string_view title) {
-  return "点播歌曲《" + std::string(title) + "》成功！";
-}
+namespace {
+// Older unanswered requests than this many are forgotten.
+constexpr std::size_t kMaxUnanswered = 16;
+}  // namespace
 
 RequestUpdate SongRequests::RequestSelectedSong(const SongRecord* selected,
                                                 std::string_view nickname, std::int32_t interval_s,
                                                 const SendBlock& send) {
   RequestUpdate update;
-  // A click beside the rows would send five empty fields that the server ignores and put
-  // an empty row into the history.
+  // A click beside the rows would send five empty fields that the server ignores.
   if (selected == nullptr) return update;
-  if (!limiter_.TryRequest(interval_s)) {
+  if (waiting()) {
+    update.status_text = std::string(kRequestWaitingText);
+    return update;
+  }
+  if (!limiter_.MayRequest(interval_s)) {
     update.notice_box = TooFastText(interval_s);
     return update;
   }
   const SongRecord& song = *selected;
   const std::string block = protocol::BuildRequestSong(
       {std::string(nickname), song.title, song.artist, song.url, song.picture, song.lyrics});
-  const bool sent = !block.empty() && send(block);
-  update.status_text = sent ? RequestSentText(song.title) : std::string(kRequestFailedText);
-  update.history_edits.push_back(history_.AddRequest(song));
+  if (block.empty() || !send(block)) {
+    update.status_text = std::string(kRequestFailedText);
+    return update;
+  }
+  if (unanswered_.size() == kMaxUnanswered) unanswered_.pop_front();
+  unanswered_.push_back({song, now_()});
+  return update;
+}
+
+bool SongRequests::waiting() const {
+  return !unanswered_.empty() && !unanswered_.back().shown_as_failed;
+}
+
+RequestUpdate SongRequests::AnswerReceived(const protocol::RequestResult& result) {
+  RequestUpdate update;
+  update.status_text = result.text;
+  if (unanswered_.empty()) return update;
+  const Unanswered request = std::move(unanswered_.front());
+  unanswered_.pop_front();
+  if (!result.accepted) return update;
+  limiter_.Accepted();
+  update.history_edits.push_back(history_.AddRequest(request.song));
   update.count_text = CountText();
+  return update;
+}
+
+RequestUpdate SongRequests::ExpireUnanswered() {
+  RequestUpdate update;
+  const auto now = now_();
+  for (Unanswered& request : unanswered_) {
+    if (request.shown_as_failed || now - request.sent_at < kRequestAnswerTimeout) continue;
+    request.shown_as_failed = true;
+    update.status_text = std::string(kRequestFailedText);
+  }
   return update;
 }
 

@@ -6,7 +6,9 @@
 // Not thread-safe: one object, used on the GUI thread. `send` is the connection's Send
 // (ServerConnection::Send): it queues one block and returns false when not connected.
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "client/requests/request_history.h"
 #include "client/requests/request_limiter.h"
 #include "client/search/song_record.h"
+#include "protocol/messages.h"
 
 namespace quilla::client {
 
@@ -25,9 +28,10 @@ using SendBlock = std::function<bool(std::string block)>;
 
 // "点歌时间间隔过快！请" + interval + "秒后再点！".
 std::string TooFastText(std::int32_t interval_s);
-// "点播歌曲《" + title + "》成功！".
-std::string RequestSentText(std::string_view title);
 inline constexpr std::string_view kRequestFailedText = "点播失败！";
+inline constexpr std::string_view kRequestWaitingText = "正在点播，请稍候";
+// How long a request waits for the server's "点播结果" before it is shown as failed.
+inline constexpr std::chrono::seconds kRequestAnswerTimeout{5};
 inline constexpr std::string_view kSkipFailedTitle = "错误！";
 inline constexpr std::string_view kSkipFailedText = "切歌失败！";
 
@@ -48,19 +52,32 @@ struct RequestUpdate {
 class SongRequests {
  public:
   explicit SongRequests(MonotonicClock now = &std::chrono::steady_clock::now)
-      : limiter_(std::move(now)) {}
+      : now_(now), limiter_(std::move(now)) {}
 
   const RequestHistory& history() const { return history_; }
   RequestHistory& history() { return history_; }
 
   // RequestSelectedSong: a double-click on SearchResultList. `selected` is the row under
-  // the click; a click on no row (nullptr) does nothing at all. Within `interval_s` of
-  // the last accepted request the notice box says how long to wait and nothing else
-  // happens. Otherwise "点播歌曲" goes out with the six fields (nickname, title, artist,
-  // url, picture, lyrics); the status line tells whether the connection took it, and in
-  // both cases the song becomes the history's top row.
+  // the click; a click on no row (nullptr) does nothing at all. While an earlier request
+  // waits for its answer the status says "正在点播，请稍候"; within `interval_s` of the last
+  // accepted request the notice box says how long to wait. Otherwise "点播歌曲" goes out
+  // with the six fields (nickname, title, artist, url, picture, lyrics) and waits for the
+  // server's "点播结果"; a send the connection refuses shows "点播失败！" at once. Nothing
+  // is recorded before the server has accepted the song.
   RequestUpdate RequestSelectedSong(const SongRecord* selected, std::string_view nickname,
                                     std::int32_t interval_s, const SendBlock& send);
+
+  // The server's "点播结果" for the oldest request still unanswered: accepted, the song
+  // becomes the history's top row, the count rises and the interval starts (also when the
+  // answer comes after the request was shown as failed); refused, the status shows why.
+  RequestUpdate AnswerReceived(const protocol::RequestResult& result);
+  // Requests unanswered for kRequestAnswerTimeout show "点播失败！"; a late acceptance
+  // still counts. The window calls this when that time has passed since a send.
+  RequestUpdate ExpireUnanswered();
+  // The connection began or ended: no answer comes for what was sent before.
+  void ForgetUnanswered() { unanswered_.clear(); }
+  // Whether a request waits for its answer within kRequestAnswerTimeout.
+  bool waiting() const;
 
   // "删除选中项": removes the selected row (nothing when none is selected).
   RequestUpdate DeleteSelectedHistoryRow(std::optional<std::size_t> selected);
@@ -83,8 +100,18 @@ class SongRequests {
   std::string CountText() const { return history_.CountText(); }
 
  private:
+  struct Unanswered {
+    SongRecord song;
+    std::chrono::steady_clock::time_point sent_at;
+    bool shown_as_failed = false;
+  };
+
+  MonotonicClock now_;
   RequestLimiter limiter_;
   RequestHistory history_;
+  // Sent requests in the order the server answers them; bounded, since a server that
+  // never answers would otherwise let it grow with every request.
+  std::deque<Unanswered> unanswered_;
 };
 
 }  // namespace quilla::client

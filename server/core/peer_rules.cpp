@@ -33,6 +33,12 @@ std::optional<std::string> RefuseFields(const protocol::SongRequest& r, const Pe
 
 }  // namespace
 
+std::string GivenName(std::int32_t handle) { return "听众" + std::to_string(handle); }
+
+std::string GivenNameNotice(std::string_view given_name) {
+  return "你还没有名字，现在叫你" + std::string(given_name);
+}
+
 std::optional<std::string> RefuseName(std::string_view name, const PeerLimits& limits) {
   if (CharacterCount(name) <= limits.name_chars) return std::nullopt;
   return "名字太长了，最多" + std::to_string(limits.name_chars) + "个字";

@@ -4,6 +4,7 @@
 // passes. The engine asks them and keeps the records they read (OnlineUsers) up to date.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ inline constexpr std::string_view kJoinFirstToSkip = "请先加入点歌再切�
 inline constexpr std::string_view kJoinFirstToSpeak = "请先加入点歌再发语音";
 inline constexpr std::string_view kSkipNotAllowed = "当前不允许切歌";
 inline constexpr std::string_view kBannedText = "你已经被禁止点歌了";
+
+// The name given to a listener who joins without one ("听众17" for handle 17), and the
+// "切歌提示" that tells it so.
+std::string GivenName(std::int32_t handle);
+std::string GivenNameNotice(std::string_view given_name);
 
 // A name for "用户加入" or "姓名变更".
 std::optional<std::string> RefuseName(std::string_view name, const PeerLimits& limits);

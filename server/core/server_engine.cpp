@@ -152,13 +152,16 @@ void ServerEngine::Join(ClientHandle handle, const std::optional<protocol::UserJ
   std::optional<std::string> refusal = RefuseName(name_to_log, limits_);
   if (!refusal && join) refusal = RefuseJoinAddress(join->ip, limits_);
   if (refusal) return Refuse(handle, *refusal);
-  const std::string name = WithoutControls(name_to_log);
-  // A join without a name is none: such a connection may not request.
+  std::string name = WithoutControls(name_to_log);
+  // A well-formed join without a usable name still joins, under a name we give it, so a
+  // listener who never typed one can request like everybody else.
+  const bool named_by_us = join && name.empty() && users_.Find(handle) == nullptr;
+  if (named_by_us) name = GivenName(handle);
   if (join && !name.empty() &&
       users_.Add(OnlineUser{name, WithoutControls(join->ip), handle, LoginTimeText(), ""})) {
     NotifyUsers();
   }
-  // An empty payload has no name to log; like any other malformed join it adds no row.
+  // A malformed join adds no row; an empty payload has no name to log either.
   if (!name.empty()) Log("\r\n" + name + "登陆点歌");
   // The state goes to the connection that joined, if it is listed (a second join on one
   // connection gets it again); those online already learnt every change as it happened.
@@ -166,6 +169,7 @@ void ServerEngine::Join(ClientHandle handle, const std::optional<protocol::UserJ
   if (user == nullptr) return;
   broadcaster_.SendJoinState(handle, playback_.now_playing(), controls_, queue_.RowsClientsList());
   broadcaster_.WelcomeNewcomer(handle);
+  if (named_by_us) broadcaster_.Send(handle, msg::BuildSkipNoticeText(GivenNameNotice(name)));
   // A ban belongs to the address: a banned user who comes back is told so again.
   if (user->state == kStateBanned) broadcaster_.Send(handle, msg::BuildRequestsForbidden());
 }
@@ -288,11 +292,11 @@ bool ServerEngine::SendVoice(std::string text) {
 
 void ServerEngine::RequestSong(ClientHandle handle, protocol::SongRequest request) {
   const OnlineUser* user = users_.Find(handle);
-  if (user == nullptr) return Refuse(handle, kJoinFirstToRequest);
+  if (user == nullptr) return RefuseRequestSong(handle, kJoinFirstToRequest);
   AddressRecord& record = users_.RecordOf(handle);
   const auto now = deps_.steady_now();
   if (auto why = RefuseRequest(request, record, controls_.interval_text, queue_.full(), limits_, now)) {
-    return Refuse(handle, *why);
+    return RefuseRequestSong(handle, *why);
   }
   record.last_request = now;
   // Every accepted request is appended, duplicates included, so that the clients' copies
@@ -307,6 +311,13 @@ void ServerEngine::RequestSong(ClientHandle handle, protocol::SongRequest reques
   const QueuedSong& row = queue_.Append(std::move(song));
   NotifyQueue();
   Broadcast(msg::BuildSongAdded(row.title, row.requester));
+  broadcaster_.Send(handle, msg::BuildRequestResult(true, msg::RequestAcceptedText(row.title)));
+}
+
+void ServerEngine::RefuseRequestSong(ClientHandle handle, std::string_view why) {
+  // The "切歌提示" for clients that know no "点播结果", the result for those that do.
+  Refuse(handle, why);
+  broadcaster_.Send(handle, msg::BuildRequestResult(false, why));
 }
 
 bool ServerEngine::DeleteRow(std::size_t row) {

@@ -186,6 +186,8 @@ class ServerEngine : private ClientRequests, private PlaybackEvents {
   void VoiceMessage(ClientHandle handle, std::string text) override;
   // Answers a refused message to `handle` alone with one "切歌提示" saying why.
   void Refuse(ClientHandle handle, std::string_view why);
+  // A refused "点播歌曲": its "切歌提示" and its "点播结果".
+  void RefuseRequestSong(ClientHandle handle, std::string_view why);
   // Closes `handle` after `delay` unless it has closed by then, or `still_wanted` says no.
   void CloseLater(ClientHandle handle, std::chrono::milliseconds delay,
                   std::function<bool()> still_wanted);

@@ -19,7 +19,7 @@ struct Entry {
 };
 
 // Indexed by the enum value; kUnknown has no word.
-constexpr std::size_t kCommandCount = static_cast<std::size_t>(Command::kLibraryAddress) + 1;
+constexpr std::size_t kCommandCount = static_cast<std::size_t>(Command::kRequestResult) + 1;
 constexpr std::array<Entry, kCommandCount> kCatalogue{{
     {Command::kUnknown, {}},
     {Command::kUserJoin, kUserJoin},
@@ -45,6 +45,7 @@ constexpr std::array<Entry, kCommandCount> kCatalogue{{
     {Command::kRequestsAllowed, kRequestsAllowed},
     {Command::kUninstall, kUninstall},
     {Command::kLibraryAddress, kLibraryAddress},
+    {Command::kRequestResult, kRequestResult},
 }};
 
 constexpr bool CatalogueInEnumOrder() {
@@ -194,6 +195,14 @@ std::string BuildLibraryAddress(std::string_view url) {
   return BuildText(Command::kLibraryAddress, url);
 }
 
+std::string BuildRequestResult(bool accepted, std::string_view text) {
+  return BuildFields(Command::kRequestResult, {accepted ? kTrueText : kFalseText, text});
+}
+
+std::string RequestAcceptedText(std::string_view title) {
+  return "点播歌曲《" + std::string(title) + "》成功！";
+}
+
 std::optional<UserJoin> ParseUserJoin(const Message& message) {
   auto f = FieldsIf(message, Command::kUserJoin, 2);
   if (!f) return std::nullopt;
@@ -243,6 +252,12 @@ std::optional<QueuePair> ParseQueuePair(const Message& message) {
 std::optional<bool> ParseSkipButtonShown(const Message& message) {
   if (message.command != Command::kSkipButtonShown) return std::nullopt;
   return PayloadUtf8(message) == kTrueText;
+}
+
+std::optional<RequestResult> ParseRequestResult(const Message& message) {
+  auto f = FieldsIf(message, Command::kRequestResult, 2);
+  if (!f) return std::nullopt;
+  return RequestResult{(*f)[0] == kTrueText, std::move((*f)[1])};
 }
 
 }  // namespace quilla::protocol

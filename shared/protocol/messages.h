@@ -41,6 +41,9 @@ inline constexpr std::string_view kUninstall = "卸载";
 // Our own addition, sent to a newcomer after the join state: the built-in music library's
 // search address ("http://host:port"). Clients that do not know it ignore it.
 inline constexpr std::string_view kLibraryAddress = "曲库地址";
+// Our own addition, sent to the requesting connection alone for each "点播歌曲": two fields,
+// "真" or "假" and the text to show (the success text, or why the request was refused).
+inline constexpr std::string_view kRequestResult = "点播结果";
 
 // ---- Fixed payload texts (UTF-8).
 inline constexpr std::string_view kTrueText = "真";
@@ -76,6 +79,7 @@ enum class Command {
   kRequestsAllowed,
   kUninstall,
   kLibraryAddress,
+  kRequestResult,
 };
 
 // The UTF-8 command word of `command`; empty for kUnknown.
@@ -115,6 +119,12 @@ struct FirstState {
 struct NowPlaying {
   std::string requester, title, singer, cover_url;
   bool operator==(const NowPlaying&) const = default;
+};
+// Payload of kRequestResult.
+struct RequestResult {
+  bool accepted = false;
+  std::string text;
+  bool operator==(const RequestResult&) const = default;
 };
 // Payload of kQueueEntry and kSongAdded.
 struct QueuePair {
@@ -160,6 +170,9 @@ std::string BuildRequestsForbidden();
 std::string BuildRequestsAllowed();
 std::string BuildUninstall();
 std::string BuildLibraryAddress(std::string_view url);
+std::string BuildRequestResult(bool accepted, std::string_view text);
+// "点播歌曲《" + title + "》成功！": the text of an accepted request.
+std::string RequestAcceptedText(std::string_view title);
 
 // ---- Parsers with the receivers' acceptance rules. Each returns std::nullopt when the
 // message has another command or the wrong number of fields.
@@ -172,5 +185,7 @@ std::optional<NowPlaying> ParseRadioSong(const Message& message);     // exactly
 std::optional<QueuePair> ParseQueuePair(const Message& message);
 // kSkipButtonShown: true only for exactly "真"; std::nullopt for another command.
 std::optional<bool> ParseSkipButtonShown(const Message& message);
+// kRequestResult: exactly 2 fields; accepted only for exactly "真".
+std::optional<RequestResult> ParseRequestResult(const Message& message);
 
 }  // namespace quilla::protocol

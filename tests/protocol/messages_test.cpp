@@ -21,14 +21,14 @@ Message Raw(std::string_view command_utf8, std::string_view payload_gbk) {
 
 TEST(MessagesTest, EveryCommandWordDecodesToItsCommand) {
   std::set<std::string_view> words;
-  for (int i = 1; i <= static_cast<int>(Command::kLibraryAddress); ++i) {
+  for (int i = 1; i <= static_cast<int>(Command::kRequestResult); ++i) {
     const auto command = static_cast<Command>(i);
     const std::string_view word = CommandWord(command);
     ASSERT_FALSE(word.empty()) << i;
     words.insert(word);
     EXPECT_EQ(Raw(word, "p").command, command) << word;
   }
-  EXPECT_EQ(words.size(), 23u);
+  EXPECT_EQ(words.size(), 24u);
   EXPECT_EQ(CommandWord(Command::kUnknown), "");
 }
 
@@ -74,6 +74,8 @@ TEST(MessagesTest, BuildersProduceTheirCommandAndPayload) {
       {BuildUninstall(), Command::kUninstall, std::string(kPlaceholderPayload)},
       {BuildLibraryAddress("http://10.0.0.5:8801"), Command::kLibraryAddress,
        "http://10.0.0.5:8801"},
+      {BuildRequestResult(true, "点播歌曲《T》成功！"), Command::kRequestResult,
+       Utf8ToGbk("真") + kSep + Utf8ToGbk("点播歌曲《T》成功！")},
       {BuildRadioSong("T", "S", "http://p"), Command::kRadioSong,
        Utf8ToGbk("系统随机") + kSep + "T" + kSep + "S" + kSep + "http://p"},
   };
@@ -110,6 +112,8 @@ TEST(MessagesTest, FieldParsersRoundTrip) {
             (QueuePair{"歌-现场", "－张－三－"}));
   EXPECT_EQ(ParseSkipButtonShown(DecodeMessage(BuildSkipButtonShown(true))), true);
   EXPECT_EQ(ParseSkipButtonShown(DecodeMessage(BuildSkipButtonShown(false))), false);
+  EXPECT_EQ(ParseRequestResult(DecodeMessage(BuildRequestResult(false, "点歌过快，请3秒后再点"))),
+            (RequestResult{false, "点歌过快，请3秒后再点"}));
 }
 
 TEST(MessagesTest, ParsersRefuseOtherCountsAndCommands) {
@@ -129,6 +133,9 @@ TEST(MessagesTest, ParsersRefuseOtherCountsAndCommands) {
   EXPECT_FALSE(ParseQueuePair(Raw("歌曲增加", "NoDash")));
   EXPECT_EQ(ParseSkipButtonShown(Raw("切歌按钮显示", "1")), false);
   EXPECT_EQ(ParseSkipButtonShown(Raw("切歌按钮显示", Utf8ToGbk("真真"))), false);
+  // Only exactly "真" accepts; a result without its text is no result.
+  EXPECT_EQ(ParseRequestResult(Raw("点播结果", "1" + kSep + "t")), (RequestResult{false, "t"}));
+  EXPECT_FALSE(ParseRequestResult(Raw("点播结果", Utf8ToGbk("真"))));
 
   // Right count, wrong command.
   EXPECT_FALSE(ParseSongPlaying(DecodeMessage(BuildRadioSong("T", "S", "P"))));

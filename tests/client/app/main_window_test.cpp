@@ -6,6 +6,7 @@
 
 #include "client/app/list_views.h"
 #include "client/app/window_fixture.h"
+#include "client/core/nickname.h"
 #include "encoding/gbk.h"
 #include "settings/ini_file.h"
 #include "settings/list_view_dump.h"
@@ -44,10 +45,12 @@ TEST_F(MainWindowTest, FirstStartWithoutFilesShowsTheDesign) {
   EXPECT_EQ(w.size(), QSize(698, 500));
   EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
 
-  EXPECT_EQ(c().nickname_box->text(), QStringLiteral("你的名字"));
+  // Without a saved name the listener is the account's login name, never nobody.
+  const QString login = QString::fromStdString(DefaultNickname(LoginName()));
+  EXPECT_EQ(c().nickname_box->text(), login);
   EXPECT_EQ(c().port_box->text(), QStringLiteral("800"));
   EXPECT_EQ(c().ip_box->text(), QStringLiteral("192.168.9.25"));
-  EXPECT_EQ(c().name_label->text(), QStringLiteral("小猪猪"));
+  EXPECT_EQ(c().name_label->text(), login);
   EXPECT_EQ(c().request_count_label->text(), QStringLiteral("累计点歌0次"));
   EXPECT_EQ(c().panel->x(), 396);  // open
   for (QWidget* off :

@@ -212,16 +212,21 @@ TEST_F(WindowFeaturesTest, ADoubleClickRequestsTheSongAndTheHistoryKeepsIt) {
   SearchFor(QStringLiteral("s"));
   ASSERT_TRUE(ResultRows(3));
 
-  // The first request of the run is never limited: "点播歌曲" with the six fields.
+  // The first request of the run is never limited: "点播歌曲" with the six fields. Nothing
+  // counts until the server's "点播结果" says it took the song.
   DoubleClickRow(1);
-  EXPECT_EQ(c().status_line->text(), QStringLiteral("点播歌曲《Song 2》成功！"));
   ASSERT_TRUE(server_.WaitForMessages(p::Command::kRequestSong));
   const auto sent = server_.Received();
   EXPECT_EQ(p::FieldsUtf8(sent.back()),
             (std::vector<std::string>{"Ann", "Song 2", "Singer 2", "http://music.example/2.mp3",
                                       "http://music.example/2.jpg", "[00:01.00]line 2"}));
+  EXPECT_EQ(c().history_model->rowCount(), 0);
+  // A second double-click while the first waits sends nothing.
+  DoubleClickRow(2);
+  EXPECT_EQ(c().status_line->text(), QStringLiteral("正在点播，请稍候"));
+  server_.Broadcast({p::BuildRequestResult(true, "点播歌曲《Song 2》成功！")});
+  ASSERT_TRUE(ProcessEventsUntil([&] { return c().history_model->rowCount() == 1; }));
   EXPECT_EQ(c().status_line->text(), QStringLiteral("点播歌曲《Song 2》成功！"));
-  ASSERT_EQ(c().history_model->rowCount(), 1);
   EXPECT_EQ(Cell(c().history_model, 0, 0), QStringLiteral("Song 2"));
   EXPECT_EQ(Cell(c().history_model, 0, 3), QStringLiteral("http://music.example/2.jpg"));
   EXPECT_EQ(c().request_count_label->text(), QStringLiteral("累计点歌1次"));
@@ -237,8 +242,20 @@ TEST_F(WindowFeaturesTest, ADoubleClickRequestsTheSongAndTheHistoryKeepsIt) {
 
   server_.Broadcast({p::BuildRequestInterval("0")});
   ASSERT_TRUE(ProcessEventsUntil([&] { return window().link().state().request_interval_s == 0; }));
+  // The server's refusal is shown as it says it, and nothing is recorded.
   DoubleClickRow(0);
-  DoubleClickRow(2);
+  ASSERT_TRUE(server_.WaitForMessages(p::Command::kRequestSong, 2));
+  server_.Broadcast({p::BuildRequestResult(false, "点歌列表已满（最多500首），请稍后再点")});
+  ASSERT_TRUE(ProcessEventsUntil([&] {
+    return c().status_line->text() == QStringLiteral("点歌列表已满（最多500首），请稍后再点");
+  }));
+  EXPECT_EQ(c().history_model->rowCount(), 1);
+  for (int row : {0, 2}) {
+    DoubleClickRow(row);
+    const std::string title = "Song " + std::to_string(row + 1);
+    server_.Broadcast({p::BuildRequestResult(true, "点播歌曲《" + title + "》成功！")});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !window().requests().waiting(); }));
+  }
   ASSERT_EQ(c().history_model->rowCount(), 3);
   EXPECT_EQ(c().request_count_label->text(), QStringLiteral("累计点歌3次"));
 

@@ -110,7 +110,8 @@ TEST_F(WindowServerFeaturesTest, ASearchedSongIsRequestedPlayedAndSkippedFromThe
 
   // The double-click: the server plays the song with the fields the row held.
   DoubleClickRow(0);
-  EXPECT_EQ(c().status_line->text(), QStringLiteral("点播歌曲《长歌》成功！"));
+  ASSERT_TRUE(ProcessEventsUntil(
+      [&] { return c().status_line->text() == QStringLiteral("点播歌曲《长歌》成功！"); }, 10s));
   const auto playing = cy.WaitFor(std::string(protocol::kSongPlaying), 10s, "长歌");
   ASSERT_FALSE(playing.command.empty());
   EXPECT_EQ(playing.payload, "Anng【*】c长歌g【*】cSinger 1g【*】c" + media_.Url("/cover1.jpg"));

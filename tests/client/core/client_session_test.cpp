@@ -410,6 +410,23 @@ TEST(ClientSessionTest, NicknameAndTheMessagesItGoesInto) {
   EXPECT_EQ(msg::PayloadUtf8(rename), "小猪猪g");
   EXPECT_EQ(msg::ParseUserJoin(msg::DecodeMessage(session.JoinBlock("127.0.0.1"))),
             (msg::UserJoin{"小猪猪g", "127.0.0.1"}));
+
+  // A box emptied (or holding only blanks and controls) names nobody: the last name stays.
+  for (const char* nothing : {"", "  ", "\r\n\t"}) {
+    EXPECT_TRUE(session.SetNickname(nothing).empty()) << nothing;
+    EXPECT_EQ(session.state().nickname, "小猪猪g");
+  }
+}
+
+TEST(ClientSessionTest, RequestResultsReachTheRequestsAndAConnectionResetsThem) {
+  ClientSession session;
+  const SessionUpdate accepted = session.ApplyBlock(msg::BuildRequestResult(true, "点播歌曲《A》成功！"));
+  EXPECT_EQ(accepted.request_result, (msg::RequestResult{true, "点播歌曲《A》成功！"}));
+  EXPECT_FALSE(accepted.empty());
+  EXPECT_EQ(session.ApplyBlock(msg::BuildRequestResult(false, "点歌过快，请3秒后再点")).request_result,
+            (msg::RequestResult{false, "点歌过快，请3秒后再点"}));
+  EXPECT_TRUE(session.Connected().requests_reset);
+  EXPECT_TRUE(session.ConnectionLost().requests_reset);
 }
 
 }  // namespace

@@ -44,9 +44,14 @@ class RequestEndToEndTest : public ::testing::Test {
     server_.Wait(10s);
   }
 
+  // A client whose link hands the server's "点播结果" to `requests_`, as the window does.
   std::unique_ptr<ClientLink> Join(const std::string& nickname) {
+    LinkHooks hooks;
+    hooks.on_update = [this](const SessionState&, const SessionUpdate& update) {
+      if (update.request_result) answer_ = requests_.AnswerReceived(*update.request_result);
+    };
     auto link = std::make_unique<ClientLink>(ConnectionHost{gui_.Poster(), timers_.PostAfter()},
-                                             LinkHooks{});
+                                             std::move(hooks));
     link->SetNickname(nickname);
     link->Connect("127.0.0.1", std::to_string(port_), ConnectTrigger::kButton);
     EXPECT_TRUE(gui_.RunUntil([&] { return link->state().connect_button_caption == "已连接"; }));
@@ -66,6 +71,8 @@ class RequestEndToEndTest : public ::testing::Test {
   testing::SearchServiceStandIn service_;
   testing::TaskQueue gui_;
   testing::ManualTimers timers_;
+  SongRequests requests_;
+  RequestUpdate answer_;  // what the last "点播结果" showed
   std::unique_ptr<ClientLink> ann_, bob_;
   std::unique_ptr<SearchController> search_;
 };
@@ -92,10 +99,11 @@ TEST_F(RequestEndToEndTest, ASearchedSongIsRequestedQueuedPlayedAndSkipped) {
   EXPECT_EQ(first.title, "长歌");
 
   // A double-click on the first row: the server queues it with the six fields and plays it.
-  SongRequests requests;
-  RequestUpdate u = requests.RequestSelectedSong(&first, ann_->state().nickname,
-                                                 ann_->state().request_interval_s, AnnSends());
-  EXPECT_EQ(u.status_text, "点播歌曲《长歌》成功！");
+  SongRequests& requests = requests_;
+  requests.RequestSelectedSong(&first, ann_->state().nickname, ann_->state().request_interval_s,
+                               AnnSends());
+  ASSERT_TRUE(gui_.RunUntil([&] { return !requests.waiting(); }));
+  EXPECT_EQ(answer_.status_text, "点播歌曲《长歌》成功！");
   EXPECT_FALSE(cy.WaitFor(std::string(protocol::kSongAdded), 5s, "长歌-Ann").command.empty());
   const auto playing = cy.WaitFor(std::string(protocol::kSongPlaying), 10s, "长歌");
   ASSERT_FALSE(playing.command.empty());
@@ -114,9 +122,10 @@ TEST_F(RequestEndToEndTest, ASearchedSongIsRequestedQueuedPlayedAndSkipped) {
   server_.Type("interval 0");
   ASSERT_TRUE(gui_.RunUntil([&] { return ann_->state().request_interval_s == 0; }));
   const SongRecord& second = search_->results().row(1);
-  u = requests.RequestSelectedSong(&second, ann_->state().nickname,
-                                   ann_->state().request_interval_s, AnnSends());
-  EXPECT_EQ(u.status_text, "点播歌曲《Second Song》成功！");
+  requests.RequestSelectedSong(&second, ann_->state().nickname, ann_->state().request_interval_s,
+                               AnnSends());
+  ASSERT_TRUE(gui_.RunUntil([&] { return !requests.waiting(); }));
+  EXPECT_EQ(answer_.status_text, "点播歌曲《Second Song》成功！");
   const std::vector<QueueRow> queued{{"Second Song", "Ann"}};
   ASSERT_TRUE(gui_.RunUntil([&] {
     return ann_->state().queue_mirror == queued && bob_->state().queue_mirror == queued;

@@ -51,6 +51,7 @@ TEST(RequestHistoryFile, OrderTitlesAndColumnWidthsSurviveARestart) {
     for (const char* title : {"A", "B", "C"}) {
       const SongRecord song = Song(title);
       run.RequestSelectedSong(&song, "Ann", 0, [](std::string) { return true; });
+      run.AnswerReceived({true, "点播歌曲《" + song.title + "》成功！"});
     }
     run.history().AddRequest(Song("x=1 == [y] ; z"));  // "=" is always inside a value
     run.history().SetColumnWidth(0, 222);

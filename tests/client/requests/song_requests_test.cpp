@@ -59,29 +59,122 @@ TEST(RequestLimiter, TheIntervalTable) {
     RequestLimiter limiter(clock.Source());
     for (const Step& step : c.steps) {
       clock.now = start + step.at;
-      EXPECT_EQ(limiter.TryRequest(step.interval_s), step.accepted) << step.at.count() << " ms";
+      const bool may = limiter.MayRequest(step.interval_s);
+      EXPECT_EQ(may, step.accepted) << step.at.count() << " ms";
+      if (may) limiter.Accepted();
     }
   }
 }
 
-TEST(SongRequests, ARequestSendsTheSixFieldsAndBecomesTheTopRow) {
+// The server's answers as they arrive.
+const protocol::RequestResult kAccepted{true, "点播歌曲《A》成功！"};
+protocol::RequestResult Refused(const std::string& why) { return {false, why}; }
+
+// A request goes out, and waits for the server before anything is recorded.
+TEST(SongRequests, ARequestSendsTheSixFieldsAndCountsOnlyWhenAccepted) {
   ManualClock clock;
   SongRequests requests(clock.Source());
   Outbox outbox;
   const SongRecord song = Song("A");
-  const RequestUpdate u = requests.RequestSelectedSong(&song, "Ann", 30, outbox.Send());
+  const RequestUpdate sent = requests.RequestSelectedSong(&song, "Ann", 30, outbox.Send());
 
   ASSERT_EQ(outbox.blocks.size(), 1u);
-  const auto sent = protocol::ParseRequestSong(protocol::DecodeMessage(outbox.blocks[0]));
-  ASSERT_TRUE(sent);
-  EXPECT_EQ(*sent, (protocol::SongRequest{"Ann", "A", "A singer", "http://music.example/A.mp3",
-                                          "http://music.example/A.jpg", "[00:01.00]A"}));
+  const auto request = protocol::ParseRequestSong(protocol::DecodeMessage(outbox.blocks[0]));
+  ASSERT_TRUE(request);
+  EXPECT_EQ(*request, (protocol::SongRequest{"Ann", "A", "A singer", "http://music.example/A.mp3",
+                                             "http://music.example/A.jpg", "[00:01.00]A"}));
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(requests.waiting());
+  EXPECT_TRUE(requests.history().empty());
+
+  clock.now += 1s;
+  const RequestUpdate u = requests.AnswerReceived(kAccepted);
+  EXPECT_FALSE(requests.waiting());
   EXPECT_EQ(u.status_text, "点播歌曲《A》成功！");
   EXPECT_EQ(u.history_edits, (std::vector<HistoryEdit>{{HistoryEdit::Kind::kInsertedAtTop, 0, 1}}));
   EXPECT_EQ(u.count_text, "累计点歌1次");
   EXPECT_EQ(requests.history().row(0),
             (std::vector<std::string>{"A", "A singer", "http://music.example/A.mp3",
                                       "http://music.example/A.jpg", "", ""}));
+  // The interval runs from the acceptance, not from the click.
+  clock.now += 29s;
+  const SongRecord b = Song("B");
+  EXPECT_EQ(requests.RequestSelectedSong(&b, "Ann", 30, outbox.Send()).notice_box,
+            "点歌时间间隔过快！请30秒后再点！");
+  clock.now += 1s;
+  EXPECT_TRUE(requests.RequestSelectedSong(&b, "Ann", 30, outbox.Send()).empty());
+  EXPECT_EQ(outbox.blocks.size(), 2u);
+}
+
+TEST(SongRequests, ARefusedRequestShowsWhyAndRecordsNothing) {
+  ManualClock clock;
+  SongRequests requests(clock.Source());
+  Outbox outbox;
+  const SongRecord song = Song("A");
+  requests.RequestSelectedSong(&song, "Ann", 30, outbox.Send());
+
+  const RequestUpdate u = requests.AnswerReceived(Refused("请先加入点歌再点歌"));
+  EXPECT_EQ(u.status_text, "请先加入点歌再点歌");
+  EXPECT_TRUE(u.history_edits.empty());
+  EXPECT_FALSE(u.count_text);
+  EXPECT_TRUE(requests.history().empty());
+  // A refusal starts no interval: the next request may go at once.
+  EXPECT_TRUE(requests.RequestSelectedSong(&song, "Ann", 30, outbox.Send()).empty());
+  EXPECT_EQ(outbox.blocks.size(), 2u);
+}
+
+// No answer within five seconds shows the failure; an acceptance that comes later still
+// counts and replaces that text.
+TEST(SongRequests, AnUnansweredRequestFailsAndALateAcceptanceStillCounts) {
+  ManualClock clock;
+  SongRequests requests(clock.Source());
+  Outbox outbox;
+  const SongRecord song = Song("A");
+  requests.RequestSelectedSong(&song, "Ann", 30, outbox.Send());
+
+  clock.now += 4999ms;
+  EXPECT_TRUE(requests.ExpireUnanswered().empty());
+  EXPECT_TRUE(requests.waiting());
+  clock.now += 1ms;
+  EXPECT_EQ(requests.ExpireUnanswered().status_text, "点播失败！");
+  EXPECT_FALSE(requests.waiting());
+  EXPECT_TRUE(requests.ExpireUnanswered().empty());  // said once
+
+  clock.now += 10s;
+  const RequestUpdate late = requests.AnswerReceived(kAccepted);
+  EXPECT_EQ(late.status_text, "点播歌曲《A》成功！");
+  EXPECT_EQ(late.count_text, "累计点歌1次");
+  EXPECT_EQ(requests.history().row(0)[0], "A");
+}
+
+// While one request waits, another is not sent; answers go to the requests in the order
+// they were sent, and a new connection forgets what the old one left unanswered.
+TEST(SongRequests, ASecondRequestWaitsForTheFirstAnswer) {
+  ManualClock clock;
+  SongRequests requests(clock.Source());
+  Outbox outbox;
+  const SongRecord a = Song("A"), b = Song("B"), c = Song("C");
+  requests.RequestSelectedSong(&a, "Ann", 0, outbox.Send());
+  EXPECT_EQ(requests.RequestSelectedSong(&b, "Ann", 0, outbox.Send()).status_text,
+            "正在点播，请稍候");
+  EXPECT_EQ(outbox.blocks.size(), 1u);
+
+  clock.now += 5s;
+  requests.ExpireUnanswered();
+  EXPECT_TRUE(requests.RequestSelectedSong(&b, "Ann", 0, outbox.Send()).empty());
+  EXPECT_EQ(outbox.blocks.size(), 2u);
+  requests.AnswerReceived(Refused("点歌过快，请3秒后再点"));  // A's answer, late
+  requests.AnswerReceived({true, "点播歌曲《B》成功！"});
+  ASSERT_EQ(requests.history().size(), 1u);
+  EXPECT_EQ(requests.history().row(0)[0], "B");
+
+  requests.RequestSelectedSong(&c, "Ann", 0, outbox.Send());
+  requests.ForgetUnanswered();
+  EXPECT_FALSE(requests.waiting());
+  const RequestUpdate stray = requests.AnswerReceived({true, "点播歌曲《C》成功！"});
+  EXPECT_EQ(stray.status_text, "点播歌曲《C》成功！");
+  EXPECT_TRUE(stray.history_edits.empty());
+  EXPECT_EQ(requests.history().size(), 1u);
 }
 
 TEST(SongRequests, TooFastShowsTheWaitAndChangesNothing) {
@@ -90,6 +183,7 @@ TEST(SongRequests, TooFastShowsTheWaitAndChangesNothing) {
   Outbox outbox;
   const SongRecord a = Song("A"), b = Song("B");
   requests.RequestSelectedSong(&a, "Ann", 30, outbox.Send());
+  requests.AnswerReceived(kAccepted);
   clock.now += 10s;
   const RequestUpdate u = requests.RequestSelectedSong(&b, "Ann", 30, outbox.Send());
   EXPECT_EQ(u.notice_box, "点歌时间间隔过快！请30秒后再点！");
@@ -99,15 +193,16 @@ TEST(SongRequests, TooFastShowsTheWaitAndChangesNothing) {
   EXPECT_EQ(requests.history().size(), 1u);
 }
 
-TEST(SongRequests, ARefusedSendSaysSoAndTheSongIsStillRecorded) {
+TEST(SongRequests, ARefusedSendSaysSoAndRecordsNothing) {
   SongRequests requests;
   Outbox outbox;
   outbox.connected = false;
   const SongRecord song = Song("A");
   const RequestUpdate u = requests.RequestSelectedSong(&song, "Ann", 0, outbox.Send());
   EXPECT_EQ(u.status_text, "点播失败！");
-  EXPECT_EQ(requests.history().size(), 1u);
-  EXPECT_EQ(u.count_text, "累计点歌1次");
+  EXPECT_FALSE(requests.waiting());
+  EXPECT_TRUE(requests.history().empty());
+  EXPECT_FALSE(u.count_text);
 }
 
 TEST(SongRequests, ADoubleClickOnNoRowDoesNothingAtAll) {
@@ -117,11 +212,7 @@ TEST(SongRequests, ADoubleClickOnNoRowDoesNothingAtAll) {
   EXPECT_TRUE(requests.RequestSelectedSong(nullptr, "Ann", 30, outbox.Send()).empty());
   EXPECT_TRUE(outbox.blocks.empty());
   EXPECT_TRUE(requests.history().empty());
-  // It did not use up the first request either.
-  clock.now += 1s;
-  const SongRecord song = Song("A");
-  EXPECT_EQ(requests.RequestSelectedSong(&song, "Ann", 30, outbox.Send()).status_text,
-            "点播歌曲《A》成功！");
+  EXPECT_FALSE(requests.waiting());
 }
 
 TEST(SongRequests, TheCountFollowsEveryChange) {
@@ -131,6 +222,7 @@ TEST(SongRequests, TheCountFollowsEveryChange) {
   for (const char* title : {"A", "B", "C"}) {
     const SongRecord song = Song(title);
     requests.RequestSelectedSong(&song, "Ann", 0, outbox.Send());
+    requests.AnswerReceived({true, std::string("点播歌曲《") + title + "》成功！"});
   }
   EXPECT_EQ(requests.history().row(0)[0], "C");
   EXPECT_EQ(requests.history().row(2)[0], "A");

@@ -42,9 +42,23 @@ class PeerRulesTest : public EngineFixture {
     }
     return out;
   }
+  const OnlineUser* UserOf(ClientHandle handle) const {
+    for (const OnlineUser& user : engine->users()) {
+      if (user.handle == handle) return &user;
+    }
+    return nullptr;
+  }
   static std::string Address(ClientHandle handle) { return "10.0.1." + std::to_string(handle); }
   std::string Refusal(ClientHandle handle, const std::string& why) const {
     return std::to_string(handle) + " 切歌提示 " + why;
+  }
+  std::string Result(ClientHandle handle, bool accepted, const std::string& text) const {
+    return std::to_string(handle) + " 点播结果 " + (accepted ? "真" : "假") +
+           "g【*】c" + text;
+  }
+  // A refused "点播歌曲": the "切歌提示" for every client, then the result for ours.
+  std::vector<std::string> RequestRefused(ClientHandle handle, const std::string& why) const {
+    return {Refusal(handle, why), Result(handle, false, why)};
   }
 };
 
@@ -70,10 +84,10 @@ TEST_F(PeerRulesTest, RefusedRequestsAreAnsweredToTheSenderAloneAndChangeNothing
   const Case cases[] = {
       {"never joined", [this](ClientHandle h) { engine->OnConnected(h, Address(h)); }, Song("T"),
        "请先加入点歌再点歌"},
-      {"joined without a name",
+      {"joined with a name too long",
        [this](ClientHandle h) {
          engine->OnConnected(h, Address(h));
-         engine->OnData(h, msg::BuildUserJoin("", Address(h)));
+         engine->OnData(h, msg::BuildUserJoin(std::string(65, 'n'), Address(h)));
        },
        Song("T"), "请先加入点歌再点歌"},
       {"banned",
@@ -118,7 +132,7 @@ TEST_F(PeerRulesTest, RefusedRequestsAreAnsweredToTheSenderAloneAndChangeNothing
 
     engine->OnData(handle, msg::BuildRequestSong(c.request));
 
-    EXPECT_EQ(Sent(), std::vector<std::string>{Refusal(handle, c.why)});
+    EXPECT_EQ(Sent(), RequestRefused(handle, c.why));
     EXPECT_EQ(engine->queue().size(), rows);
     EXPECT_TRUE(observer.log.empty());
   }
@@ -149,7 +163,49 @@ TEST_F(PeerRulesTest, AnAcceptedRequestIsQueuedUnderTheJoinedName) {
   EXPECT_EQ(row.singer, chinese_248 + "Singer");
   EXPECT_EQ(row.lyrics, r.lyrics);  // the lyrics keep their line breaks
   EXPECT_EQ(Sent(), (std::vector<std::string>{"1 歌曲增加 " + row.title + "-Ann",
-                                              "2 歌曲增加 " + row.title + "-Ann"}));
+                                              "2 歌曲增加 " + row.title + "-Ann",
+                                              Result(1, true, "点播歌曲《" + row.title + "》成功！")}));
+}
+
+// A well-formed join without a usable name joins under a name the server gives it, says
+// so to that listener alone, and may request; a later usable name replaces it.
+TEST_F(PeerRulesTest, AJoinWithoutANameIsListedUnderAGivenName) {
+  JoinFrom(2, "Bob", "10.0.0.2");
+  const struct {
+    std::string what;
+    std::string name;
+    ClientHandle handle;
+  } cases[] = {{"empty", "", 17}, {"only control characters", "\r\n\t\x7f", 18}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    outbox.sent.clear();
+    observer.log.clear();
+
+    JoinFrom(c.handle, c.name, Address(c.handle));
+
+    const std::string given = "听众" + std::to_string(c.handle);
+    ASSERT_NE(UserOf(c.handle), nullptr);
+    EXPECT_EQ(UserOf(c.handle)->name, given);
+    EXPECT_EQ(observer.JoinedLog(), "\r\n" + given + "登陆点歌");
+    EXPECT_EQ(outbox.CommandsTo(c.handle),
+              (Commands{"首次获取", "时间间隔", "切歌按钮显示", "切歌提示"}));
+    EXPECT_EQ(outbox.sent.back().payload, "你还没有名字，现在叫你" + given);
+    EXPECT_EQ(outbox.CommandsTo(2), Commands{});
+  }
+  engine->OnData(17, msg::BuildRequestSong(Song("T1")));
+  engine->OnData(18, msg::BuildRequestSong(Song("T2")));
+  ASSERT_EQ(engine->queue().size(), 2u);
+  EXPECT_EQ(engine->queue()[0].requester, "听众17");
+  EXPECT_EQ(engine->queue()[1].requester, "听众18");
+
+  engine->OnData(17, msg::BuildNameChange("Cy"));
+  EXPECT_EQ(UserOf(17)->name, "Cy");
+  // A second empty join on a named connection changes nothing.
+  outbox.sent.clear();
+  engine->OnData(17, msg::BuildUserJoin("", Address(17)));
+  EXPECT_EQ(UserOf(17)->name, "Cy");
+  EXPECT_EQ(outbox.CommandsTo(17), (Commands{"首次获取", "时间间隔", "切歌按钮显示", "当前点歌列表",
+                                             "当前点歌列表"}));
 }
 
 TEST_F(PeerRulesTest, TheIntervalHoldsPerAddressWithOneSecondOfSlack) {
@@ -167,7 +223,7 @@ TEST_F(PeerRulesTest, TheIntervalHoldsPerAddressWithOneSecondOfSlack) {
   steady += 12s + 400ms;  // 13.4 s after "One": short of the interval by more than the slack
   outbox.sent.clear();
   engine->OnData(3, msg::BuildRequestSong(Song("Three")));
-  EXPECT_EQ(Sent(), std::vector<std::string>{Refusal(3, "点歌过快，请2秒后再点")});
+  EXPECT_EQ(Sent(), RequestRefused(3, "点歌过快，请2秒后再点"));
 
   steady += 1100ms;  // 14.5 s: half a second short, within the slack
   engine->OnData(3, msg::BuildRequestSong(Song("Three")));
@@ -192,7 +248,7 @@ TEST_F(PeerRulesTest, ABanFollowsTheAddressUntilLifted) {
   EXPECT_EQ(outbox.CommandsTo(2), Commands{});
   outbox.sent.clear();
   engine->OnData(3, msg::BuildRequestSong(Song("T")));
-  EXPECT_EQ(Sent(), std::vector<std::string>{Refusal(3, "你已经被禁止点歌了")});
+  EXPECT_EQ(Sent(), RequestRefused(3, "你已经被禁止点歌了"));
 
   // Bob's address was never banned.
   JoinFrom(4, "Bob too", "10.0.0.2");
@@ -344,8 +400,11 @@ TEST_F(PeerRulesTest, SysIniLimitsOverrideTheDefaults) {
   outbox.sent.clear();
   engine->OnData(1, msg::BuildRequestSong(Song(std::string(257, 't'))));  // "many" is no number
   engine->OnData(1, msg::BuildRequestSong(Song("Three")));
-  EXPECT_EQ(Sent(), (std::vector<std::string>{Refusal(1, "歌名或歌手太长了，最多256个字"),
-                                              Refusal(1, "点歌列表已满（最多2首），请稍后再点")}));
+  std::vector<std::string> refusals = RequestRefused(1, "歌名或歌手太长了，最多256个字");
+  for (std::string& line : RequestRefused(1, "点歌列表已满（最多2首），请稍后再点")) {
+    refusals.push_back(std::move(line));
+  }
+  EXPECT_EQ(Sent(), refusals);
 }
 
 }  // namespace

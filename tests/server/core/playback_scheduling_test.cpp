@@ -53,7 +53,8 @@ TEST_F(SchedulerTest, ARequestStartsWithinOneRequestTick) {
   EXPECT_EQ(Periods(), (std::vector<int>{3000, 0, 0, 0}));
   Request(11, "Ann", "Song-Live");
   EXPECT_EQ(outbox.CommandsTo(12), (Commands{"歌曲增加"}));
-  EXPECT_EQ(outbox.sent.back().payload, "Song-Live-Ann");
+  EXPECT_EQ(outbox.CommandsTo(11), (Commands{"歌曲增加", "点播结果"}));
+  EXPECT_EQ(outbox.sent.at(outbox.sent.size() - 2).payload, "Song-Live-Ann");
   ASSERT_EQ(engine->queue().size(), 1u);
   outbox.sent.clear();
 
