@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -73,14 +74,7 @@ class SpeechServiceStandIn {
   // Waits until `text` has been asked for.
   bool WaitForText(const std::string& text,
                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
-    return WaitUntil(
-        [&] {
-          for (const auto& t : Texts()) {
-            if (t == text) return true;
-          }
-          return false;
-        },
-        timeout);
+    return WaitUntil([&] { return std::ranges::count(Texts(), text) > 0; }, timeout);
   }
 
   std::string Base() const { return http_.Base(); }

@@ -156,14 +156,7 @@ class StandInServices {
     return entries;
   }
   bool WaitForSpoken(const std::string& entry, std::chrono::milliseconds timeout) const {
-    return WaitUntil(
-        [&] {
-          for (const auto& s : Spoken()) {
-            if (s == entry) return true;
-          }
-          return false;
-        },
-        timeout);
+    return WaitUntil([&] { return std::ranges::count(Spoken(), entry) > 0; }, timeout);
   }
 
  private:

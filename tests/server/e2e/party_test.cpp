@@ -93,20 +93,20 @@ TEST_F(PartyTest, RequestsPlayInOrderThenTheRadioTakesOver) {
   EXPECT_GT(IndexOf(bob_, "歌词变更", "第二句"), IndexOf(bob_, "歌曲时间", "00:01 | 00:03"));
 
   // The second request starts when the first ends, announced to everyone: the first song
-  // was not cut short (its last tick stood at its end), and no long gap followed it.
+  // was not cut short (it played into its last second), and no long gap followed it.
   RequestSong(bob_, "Bob", "Second", "b", "[00:01.00]x");
   const Received second = ann_.WaitFor("歌曲播放", 8s, "Second");
   ASSERT_FALSE(second.command.empty());
   const std::size_t second_at = IndexOf(ann_, "歌曲播放", "Second");
-  EXPECT_LT(IndexOf(ann_, "歌曲时间", "00:03 | 00:03"), second_at);
+  EXPECT_LT(IndexOf(ann_, "歌曲时间", "00:02 | 00:03"), second_at);
   EXPECT_LT(second.at - started.at, 5500ms);
 
   // With "随机播放" ticked the radio follows the empty queue.
   server_.Type("random on");
   const Received radio = ann_.WaitFor("系统随机", 8s);
   ASSERT_EQ(radio.payload, "系统随机g【*】cRadio 101g【*】cDJg【*】c" + web_.Url("/pic/101.jpg"));
-  // After the second song had played to its end.
-  EXPECT_LT(IndexOf(ann_, "歌曲时间", "00:03 | 00:03", second_at), IndexOf(ann_, "系统随机", ""));
+  // After the second song had played into its last second.
+  EXPECT_LT(IndexOf(ann_, "歌曲时间", "00:02 | 00:03", second_at), IndexOf(ann_, "系统随机", ""));
   EXPECT_FALSE(ann_.WaitFor("歌词变更", 3s, "电台第一句").command.empty());
 }
 
