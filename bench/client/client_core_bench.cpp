@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "bench/client/ticks.h"
+#include "bench/percentiles.h"
 #include "client/core/client_link.h"
 #include "client/core/client_session.h"
 #include "protocol/client_transport.h"
@@ -74,9 +75,7 @@ void TimeTicks(benchmark::State& state, testing::StandInServer& server, Arrived 
     state.SetIterationTime(took.count());
     micros.push_back(took.count() * 1e6);
   }
-  std::sort(micros.begin(), micros.end());
-  state.counters["median_us"] = micros[micros.size() / 2];
-  state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+  ReportMedianAndP99(state, micros);
 }
 
 void BM_TickToGuiState(benchmark::State& state) {

@@ -22,10 +22,12 @@
 #include <functional>
 #include <vector>
 
+#include "bench/percentiles.h"
 #include "client/ui/desktop_lyrics_window.h"
 
 namespace {
 
+using quilla::bench::Percentile;
 using quilla::client::DesktopLyricsWindow;
 
 const QString kLines[] = {QStringLiteral("从前从前有个人爱你很久但偏偏风渐渐把距离"),
@@ -43,13 +45,6 @@ double Timed(const std::function<void()>& work) {
   const double start = ThreadCpuMicros();
   work();
   return ThreadCpuMicros() - start;
-}
-
-double Percentile(std::vector<double> samples, double fraction) {
-  if (samples.empty()) return 0;
-  std::sort(samples.begin(), samples.end());
-  const auto index = static_cast<std::size_t>(fraction * (samples.size() - 1));
-  return samples[index];
 }
 
 // The baseline: the line drawn as plain text into an image kept between calls.

@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "bench/client/ticks.h"
+#include "bench/percentiles.h"
 #include "client/app/main_window.h"
 #include "protocol/client_transport.h"
 #include "support/qt_test_support.h"
@@ -61,6 +62,22 @@ double ProcessCpuSeconds(int pid) {
     if (in >> ns) total_ns += ns;
   }
   return total_ns / 1e9;
+}
+
+// Waits until process `pid` has settled: two tenths of a second in a row in which it used
+// under 5 ms of CPU time each. False when that did not happen within 20 s.
+bool WaitUntilSettled(int pid) {
+  constexpr auto kWindow = 100ms;
+  const auto deadline = Clock::now() + 20s;
+  double before = ProcessCpuSeconds(pid);
+  for (int quiet = 0; quiet < 2;) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(kWindow);
+    const double now = ProcessCpuSeconds(pid);
+    quiet = now - before < 0.005 ? quiet + 1 : 0;
+    before = now;
+  }
+  return true;
 }
 
 // Sends ticks at the server's pace for `length`; `each(n)` after tick n went out.
@@ -102,8 +119,15 @@ void BM_ClientProcessCpu(benchmark::State& state) {
       state.SkipWithError("the client did not join");
       return;
     }
-    server.Broadcast({protocol::BuildSongPlaying("Bob", "Song", "Singer", "")});
-    std::this_thread::sleep_for(2s);  // let start-up settle before measuring
+    // The join state as the server sends it, and a song playing; then the program has
+    // applied it all and settled (its window shown, its panel slid shut).
+    server.Broadcast({protocol::BuildFirstState("", "当前暂无播放歌曲", ""),
+                      protocol::BuildRequestInterval("1"), protocol::BuildSkipButtonShown(false),
+                      protocol::BuildSongPlaying("Bob", "Song", "Singer", "")});
+    if (!WaitUntilSettled(program.pid)) {
+      state.SkipWithError("the client did not settle");
+      return;
+    }
 
     const auto idle_length = std::max<std::chrono::seconds>(RunLength() / 4, 5s);
     const double idle_start = ProcessCpuSeconds(program.pid);
@@ -125,10 +149,8 @@ void BM_ClientProcessCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_ClientProcessCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-void Report(benchmark::State& state, std::vector<double> micros) {
-  std::sort(micros.begin(), micros.end());
-  state.counters["median_us"] = micros[micros.size() / 2];
-  state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+void Report(benchmark::State& state, const std::vector<double>& micros) {
+  ReportMedianAndP99(state, micros);
   state.counters["ticks"] = static_cast<double>(micros.size());
 }
 

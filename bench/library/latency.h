@@ -6,10 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
-#include <algorithm>
 #include <chrono>
-#include <string>
 #include <vector>
+
+#include "bench/percentiles.h"
 
 namespace quilla::bench {
 
@@ -28,8 +28,8 @@ class Latencies {
 
   // Adds "median_us", "p99_us", "cpu_median_us" and "cpu_p99_us" to the counters.
   void Report(benchmark::State& state) {
-    Add(state, "", wall_);
-    Add(state, "cpu_", cpu_);
+    ReportMedianAndP99(state, wall_);
+    ReportMedianAndP99(state, cpu_, "cpu_");
   }
 
  private:
@@ -37,17 +37,6 @@ class Latencies {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
-  }
-
-  static void Add(benchmark::State& state, const std::string& prefix,
-                  std::vector<double>& samples) {
-    if (samples.empty()) return;
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) {
-      return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * samples.size()))];
-    };
-    state.counters[prefix + "median_us"] = at(0.5);
-    state.counters[prefix + "p99_us"] = at(0.99);
   }
 
   std::vector<double> wall_, cpu_;

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/percentiles.h"
 #include "protocol/messages.h"
 #include "protocol/server_transport.h"
 #include "server/core/server_engine.h"
@@ -104,7 +105,8 @@ void BM_EngineStall(benchmark::State& state) {
   web.SetDelay(StandInServices::Kind::kRadio, service_delay);
   web.SetDelay(StandInServices::Kind::kSpeech, service_delay);
   server::ServiceSettings services;
-  services.radio = services.speech_token = services.speech_audio = web.Url("");
+  services.radio = web.Url("");
+  services.speech_token = services.speech_audio = web.SpeechBase();
 
   TimerLog timers;
   server::RuntimeSettings settings;
@@ -179,7 +181,7 @@ void BM_EngineStall(benchmark::State& state) {
   const std::vector<Clock::duration> gaps = timers.SteadyGaps();
   if (gaps.empty()) return state.SkipWithError("no steady ticks");
   state.counters["longest_stall_ms"] = Millis(gaps.back());
-  state.counters["p99_gap_ms"] = Millis(gaps[gaps.size() * 99 / 100]);
+  state.counters["p99_gap_ms"] = Millis(Percentile(gaps, 0.99));
   state.counters["gaps_over_150ms"] = static_cast<double>(
       gaps.end() - std::upper_bound(gaps.begin(), gaps.end(), Clock::duration(150ms)));
   state.counters["longest_gap_any_ms"] = Millis(longest_any);

@@ -4,20 +4,16 @@
 // starts it (no sound device, the outside services pointed at a closed loopback port).
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "bench/server/loopback_readers.h"
 #include "protocol/message_frame.h"
 #include "protocol/messages.h"
-#include "settings/ini_file.h"
 #include "support/connection_limits_ini.h"
 #include "support/file_limit.h"
-#include "support/free_port.h"
-#include "support/server_process.h"
+#include "support/headless_server.h"
 
 namespace quilla {
 namespace {
@@ -38,25 +34,13 @@ double ResidentMiB(int pid) {
 void BM_HeadlessMemory(benchmark::State& state) {
   testing::RaiseFileLimit();  // the child inherits it: 1000 connections need it
 
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("quilla-headless-memory-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const auto ini = dir / "sys.ini";
-  for (const char* key : {"Radio", "SpeechToken", "SpeechAudio"}) {
-    settings::WriteProfileString(ini, "Services", key, "http://127.0.0.1:9");
-  }
-  testing::WriteLoopbackLibrarySettings(ini);
-  testing::WriteConnectionLimits(ini, kClients);  // all of them come from 127.0.0.1
-  const int port = testing::FreeLoopbackPort();
-
   for (auto _ : state) {
-    testing::ServerProcess server;
-    if (!server.Start(QUILLA_SERVER_HEADLESS_BINARY,
-                      {"--start", "--port", std::to_string(port), "--config-dir", dir.string(),
-                       "--audio-output", "null"}) ||
-        !server.WaitForLine("服务端启动成功", 30s)) {
+    testing::HeadlessServer server(QUILLA_SERVER_HEADLESS_BINARY);
+    // All of the clients come from 127.0.0.1.
+    if (!testing::WriteConnectionLimits(server.sys_ini(), kClients) || !server.Start()) {
       return state.SkipWithError("the server did not start");
     }
+    const int port = server.port();
     server.WaitForLine("曲库", 30s);  // the library has told where it serves from
     server.Type("users");  // a console round trip: the start-up is over
     server.Type("library");
@@ -77,10 +61,8 @@ void BM_HeadlessMemory(benchmark::State& state) {
     state.counters["rss_at_rest_MiB"] = at_rest;
     state.counters["rss_1000_clients_MiB"] = joined;
     state.counters["per_client_KiB"] = (joined - at_rest) * 1024.0 / kClients;
-    server.Type("quit");
-    server.Wait(30s);
+    server.Quit(30s);
   }
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_HeadlessMemory)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -26,10 +26,9 @@
 #include <vector>
 
 #include "library/latency.h"
-#include "settings/ini_file.h"
+#include "support/headless_server.h"
 #include "support/library_search.h"
 #include "support/protocol_peer.h"
-#include "support/server_process.h"
 #include "support/stand_in_services.h"
 #include "support/temp_dir.h"
 
@@ -37,8 +36,8 @@ namespace quilla::bench {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::HeadlessServer;
 using testing::ProtocolPeer;
-using testing::ServerProcess;
 using testing::StandInServices;
 using testing::TempDir;
 
@@ -54,33 +53,21 @@ constexpr int kRounds = 20;
 class Party {
  public:
   explicit Party(Answers answers) : answers_(answers) {}
-  ~Party() {
-    server_.Type("quit");
-    server_.Wait(20s);
-  }
 
   // Starts the server with the demo library and joins the peer; "" or what went wrong.
   std::string Start() {
     // A home without music: the library serves the demo.
     setenv("HOME", home_.path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home_.path() / ".config").c_str(), 1);
-    const auto sys_ini = config_.path() / "sys.ini";
-    if (!testing::WriteLoopbackLibrarySettings(sys_ini)) return "cannot write sys.ini";
+    // The services the stand-in does not answer default to the library.
+    testing::HeadlessOptions options{.services_from_library = true};
     if (answers_ != kLibrary) {
       stand_in_ = std::make_unique<StandInServices>(testing::ReadBytes(QUILLA_ANNOUNCEMENT_MP3));
-      std::vector<const char*> keys = {"SpeechToken", "SpeechAudio"};
-      if (answers_ == kStubRadioSpeech) keys.push_back("Radio");
-      for (const char* key : keys) {
-        settings::WriteProfileString(sys_ini, "Services", key, stand_in_->Url(""));
-      }
+      options.services = stand_in_->Services();
+      if (answers_ != kStubRadioSpeech) options.services.erase("Radio");
     }
-    port_ = testing::FreeLoopbackPort();
-    if (!server_.Start(QUILLA_SERVER_BINARY,
-                       {"--headless", "--start", "--port", std::to_string(port_), "--config-dir",
-                        config_.path().string(), "--audio-output", "null"}) ||
-        !server_.WaitForLines("服务端启动成功", ++starts_, 10s)) {
-      return "the server did not start";
-    }
+    if (!server_.Start(options)) return "the server did not start";
+    ++starts_;
     if (!server_.WaitForLine("曲库：8 首歌", 60s)) return "the demo library was not scanned";
     if (const std::string error = JoinPeer(); !error.empty()) return error;
     library_ = peer_->WaitFor("曲库地址", 5s).payload;
@@ -101,7 +88,7 @@ class Party {
   // A new peer (a stop of the server closes the last one's connection) joins as "Ann".
   std::string JoinPeer() {
     peer_ = std::make_unique<ProtocolPeer>();
-    if (!peer_->Connect(port_) || !peer_->Join("Ann") ||
+    if (!peer_->Connect(server_.port()) || !peer_->Join("Ann") ||
         peer_->WaitFor("首次获取", 5s).command.empty()) {
       return "the peer could not join";
     }
@@ -124,17 +111,15 @@ class Party {
   // Counts an announcement that the last start asked for.
   void Announced() { ++spoken_; }
 
-  ServerProcess& server() { return server_; }
+  HeadlessServer& server() { return server_; }
   ProtocolPeer& peer() { return *peer_; }
   const std::string& library() const { return library_; }
 
  private:
   const Answers answers_;
-  TempDir config_{"quilla-bench-config-"};
   TempDir home_{"quilla-bench-home-"};
   std::unique_ptr<StandInServices> stand_in_;
-  ServerProcess server_;
-  int port_ = 0;
+  HeadlessServer server_{QUILLA_SERVER_BINARY};
   std::unique_ptr<ProtocolPeer> peer_;
   std::string library_;
   std::size_t starts_ = 0;

@@ -10,15 +10,16 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "bench/percentiles.h"
 #include "bench/server/loopback_readers.h"
 #include "bench/server/runtime_for_many_peers.h"
 #include "protocol/message_frame.h"
 #include "protocol/messages.h"
 #include "protocol/server_transport.h"
-#include "server/runtime/engine_host.h"
-#include "server/core/server_engine.h"
-#include "server/runtime/server_runtime.h"
 #include "server/core/progress_text.h"
+#include "server/core/server_engine.h"
+#include "server/runtime/engine_host.h"
+#include "server/runtime/server_runtime.h"
 #include "support/server_fakes/fake_engine_parts.h"
 #include "support/server_fakes/runtime_with_fakes.h"
 
@@ -150,12 +151,6 @@ protocol::SongRequest BenchRequest() {
           "http://127.0.0.1/cover.jpg", "[00:01.00]第一句歌词\r\n[00:02.00]第二句歌词"};
 }
 
-void ReportLatencies(benchmark::State& state, std::vector<double> micros) {
-  std::sort(micros.begin(), micros.end());
-  state.counters["median_us"] = micros[micros.size() / 2];
-  state.counters["p99_us"] = micros[micros.size() * 99 / 100];
-}
-
 void BM_RequestToEveryPeer(benchmark::State& state) {
   RuntimeForManyPeers crowd(kPeers);
   server::testing::RuntimeWithFakes& with_fakes = crowd.with_fakes;
@@ -192,7 +187,7 @@ void BM_RequestToEveryPeer(benchmark::State& state) {
           std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
   }
-  ReportLatencies(state, micros);
+  ReportMedianAndP99(state, micros);
   host.PostAndWait([&] { engine.StopServer(); });
   runtime.Shutdown();
 }
@@ -236,7 +231,7 @@ void BM_PingPong(benchmark::State& state) {
           std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
   }
-  ReportLatencies(state, micros);
+  ReportMedianAndP99(state, micros);
   client.close();
   echo.join();
 }

@@ -93,10 +93,14 @@ void ServerConnection::Core::StartAttempt(Request request) {
     {
       std::lock_guard gate_lock(self->gate);
       Core* core = self.get();  // the transport (and so its handler) lives inside the core
-      const bool ok = self->transport.Connect(
-          port, address,
-          [core](protocol::ClientEvent&& e) { core->OnTransportEvent(std::move(e)); },
-          self->options.connect_timeout);
+      protocol::ClientTransport::Handler handler = [core](protocol::ClientEvent&& e) {
+        core->OnTransportEvent(std::move(e));
+      };
+      const auto timeout = self->options.connect_timeout;
+      const bool ok =
+          self->options.connect
+              ? self->options.connect(self->transport, port, address, std::move(handler), timeout)
+              : self->transport.Connect(port, address, std::move(handler), timeout);
       std::lock_guard lock(self->post_mutex);
       self->attempt_running = false;
       if (self->closed) {

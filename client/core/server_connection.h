@@ -16,6 +16,7 @@
 #include <string>
 
 #include "client/core/client_session.h"
+#include "protocol/client_transport.h"
 #include "protocol/messages.h"
 
 namespace quilla::client {
@@ -33,8 +34,17 @@ struct ConnectionHost {
 };
 
 struct ConnectionOptions {
+  // Connects `transport` for one attempt as ClientTransport::Connect does, blocking the
+  // attempt's worker thread for at most about `timeout`; true when connected.
+  using Connect = std::function<bool(
+      protocol::ClientTransport& transport, int port, const std::string& address,
+      protocol::ClientTransport::Handler handler, std::chrono::milliseconds timeout)>;
+
   // The longest a connect attempt (name resolution included) may take.
   std::chrono::milliseconds connect_timeout{5000};
+  // How an attempt connects; empty: ClientTransport::Connect. A test puts one here that
+  // stands for a server that never answers the handshake.
+  Connect connect;
   // Automatic reconnection: the first retry after this delay, each further one after twice
   // the previous delay, never more than max_retry_delay.
   std::chrono::milliseconds first_retry_delay{2000};

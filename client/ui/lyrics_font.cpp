@@ -4,6 +4,19 @@
 #include <QGuiApplication>
 
 namespace quilla::client {
+namespace {
+
+// Installed here, or mapped to an installed family (QFont::insertSubstitution): Qt draws a
+// substituted family with its substitute.
+bool CanDraw(const QString& family) {
+  if (QFontDatabase::hasFamily(family)) return true;
+  for (const QString& substitute : QFont::substitutes(family)) {
+    if (QFontDatabase::hasFamily(substitute)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 QStringList LyricsFontCandidates(const QString& requested) {
   const QString list = requested + QStringLiteral(";微软雅黑;楷体;黑体;宋体;Tahoma");
@@ -21,7 +34,7 @@ std::optional<QFont> ResolveLyricsFont(const QString& requested, int size_px, bo
   if (size_px <= 0) return std::nullopt;
   QString family = QGuiApplication::font().family();
   for (const QString& candidate : LyricsFontCandidates(requested)) {
-    if (QFontDatabase::hasFamily(candidate)) {
+    if (CanDraw(candidate)) {
       family = candidate;
       break;
     }

@@ -17,9 +17,10 @@ namespace quilla::client {
 // Chinese. Needs a QGuiApplication.
 QStringList LyricsFontCandidates(const QString& requested);
 
-// A font of the first installed family of LyricsFontCandidates(requested), `size_px`
-// pixels, with the given styles; the application's default family when none of them is
-// installed. nullopt for a size of 0 or less: no font, nothing can be drawn. GUI thread.
+// A font of the first installed family of LyricsFontCandidates(requested) (a family mapped
+// to an installed one by QFont::insertSubstitution counts as installed), `size_px` pixels,
+// with the given styles; the application's default family when none of them is installed.
+// nullopt for a size of 0 or less: no font, nothing can be drawn. GUI thread.
 std::optional<QFont> ResolveLyricsFont(const QString& requested, int size_px, bool bold,
                                        bool italic, bool underline);
 

@@ -1,6 +1,7 @@
 #pragma once
-// What the window tests share: one QApplication for the whole program, and a wait that
-// keeps the event loop turning until a condition holds.
+// What the window tests share: one QApplication for the whole program, drawing with the
+// test font (test_font.h), and a wait that keeps the event loop turning until a condition
+// holds.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -8,6 +9,9 @@
 
 #include <chrono>
 #include <functional>
+#include <stdexcept>
+
+#include "support/test_font.h"
 
 namespace quilla::testing {
 
@@ -16,7 +20,13 @@ inline void EnsureApplication() {
   static char name[] = "quilla_qt_test";
   static char* argv[] = {name, nullptr};
   // Kept for the life of the program: Qt wants exactly one, created once.
-  static QApplication* app = new QApplication(argc, argv);
+  static QApplication* app = [] {
+    auto* created = new QApplication(argc, argv);
+    if (UseTestFont().isEmpty()) {
+      throw std::runtime_error(std::string("cannot load the test font ") + kTestFontFile);
+    }
+    return created;
+  }();
   (void)app;
 }
 

@@ -4,7 +4,6 @@
 // body) through its LocalHttpServer. A form can be held until the test releases it, to
 // keep a search running.
 
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/gate.h"
 #include "support/local_http_server.h"
 
 namespace quilla::testing {
@@ -55,8 +55,8 @@ class SearchServiceStandIn {
  public:
   SearchServiceStandIn() {
     http_.server().Post("/", [this](const httplib::Request& request, httplib::Response& res) {
-      std::unique_lock lock(mutex_);
-      cv_.wait(lock, [&] { return !held_.contains(request.body); });
+      if (IsHeld(request.body)) released_.Wait();
+      std::lock_guard lock(mutex_);
       const auto it = answers_.find(request.body);
       res.set_content(it != answers_.end() ? it->second : kNoSongs, "application/json");
     });
@@ -77,21 +77,23 @@ class SearchServiceStandIn {
     std::lock_guard lock(mutex_);
     held_.insert(form_body);
   }
-  void ReleaseAll() {
-    std::lock_guard lock(mutex_);
-    held_.clear();
-    cv_.notify_all();
-  }
+  // Lets every held request be answered, and every later one at once.
+  void ReleaseAll() { released_.Open(); }
 
   std::string Base() const { return http_.Base(); }
   LocalHttpServer& http() { return http_; }
 
  private:
+  bool IsHeld(const std::string& form_body) {
+    std::lock_guard lock(mutex_);
+    return held_.contains(form_body);
+  }
+
   static constexpr const char* kNoSongs = R"({"code":200,"data":[],"error":""})";
   std::mutex mutex_;
-  std::condition_variable cv_;
   std::map<std::string, std::string> answers_;
   std::set<std::string> held_;
+  Gate released_;
   LocalHttpServer http_;  // last: stopped before the rest goes
 };
 

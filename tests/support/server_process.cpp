@@ -77,22 +77,6 @@ void ServerProcess::CloseInput() {
   stdin_fd_ = -1;
 }
 
-bool ServerProcess::StartHeadless(const std::string& binary, int port,
-                                  const std::filesystem::path& config_dir,
-                                  const std::map<std::string, std::string>& services) {
-  const auto ini = config_dir / "sys.ini";
-  for (const char* key : {"Radio", "SpeechToken", "SpeechAudio"}) {
-    if (!settings::WriteProfileString(ini, "Services", key, "http://127.0.0.1:9")) return false;
-  }
-  for (const auto& [key, address] : services) {
-    if (!settings::WriteProfileString(ini, "Services", key, address)) return false;
-  }
-  if (!WriteLoopbackLibrarySettings(ini)) return false;
-  return Start(binary, {"--headless", "--start", "--port", std::to_string(port), "--config-dir",
-                        config_dir.string(), "--audio-output", "null"}) &&
-         WaitForLine("服务端启动成功", std::chrono::seconds(10));
-}
-
 bool ServerProcess::WaitForLine(const std::string& text, std::chrono::milliseconds timeout) {
   return WaitForLines(text, 1, timeout);
 }
@@ -104,6 +88,17 @@ bool ServerProcess::WaitForLines(const std::string& text, std::size_t count,
     std::size_t found = 0;
     for (const auto& l : lines_) {
       if (l.find(text) != std::string::npos && ++found >= count) return true;
+    }
+    return false;
+  });
+}
+
+bool ServerProcess::WaitForLineWhere(const std::function<bool(const std::string&)>& matches,
+                                     std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return cv_.wait_for(lock, timeout, [&] {
+    for (const auto& l : lines_) {
+      if (matches(l)) return true;
     }
     return false;
   });
@@ -162,9 +157,14 @@ bool WriteLoopbackLibrarySettings(const std::filesystem::path& sys_ini) {
          settings::WriteProfileString(sys_ini, "Library", "Host", "127.0.0.1");
 }
 
-bool StartHeadlessServer(ServerProcess& server, const std::string& binary,
-                         const std::filesystem::path& config_dir, int port) {
-  return server.StartHeadless(binary, port, config_dir);
+bool WriteServiceAddresses(const std::filesystem::path& sys_ini,
+                           const std::map<std::string, std::string>& services) {
+  for (const char* key : {"Radio", "SpeechToken", "SpeechAudio"}) {
+    const auto named = services.find(key);
+    const std::string address = named == services.end() ? "http://127.0.0.1:9" : named->second;
+    if (!settings::WriteProfileString(sys_ini, "Services", key, address)) return false;
+  }
+  return true;
 }
 
 }  // namespace quilla::testing

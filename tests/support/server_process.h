@@ -25,14 +25,6 @@ class ServerProcess {
 
   // Starts `binary` with `args`. Returns false when the process could not be started.
   bool Start(const std::string& binary, const std::vector<std::string>& args);
-  // Starts `binary` headless, serving on `port`, with its settings in `config_dir`, no
-  // sound device, every outside service of the server pointed at a closed loopback port
-  // and its built-in library on a free port handing out 127.0.0.1 addresses ("Library"
-  // keys of sys.ini); then waits until it serves. False when it did not come up within 10 s.
-  // `services` points keys of sys.ini's "Services" section elsewhere (say "SpeechToken" and
-  // "SpeechAudio" at a local stand-in).
-  bool StartHeadless(const std::string& binary, int port, const std::filesystem::path& config_dir,
-                     const std::map<std::string, std::string>& services = {});
   // Types one console line.
   void Type(const std::string& line);
   // Waits until a line of standard output contains `text`; true when it came in time.
@@ -40,6 +32,9 @@ class ServerProcess {
   // Waits until at least `count` lines contain `text` (for a line the server prints again,
   // such as a second "服务端启动成功").
   bool WaitForLines(const std::string& text, std::size_t count, std::chrono::milliseconds timeout);
+  // Waits until a line for which `matches` holds has come; true when it came in time.
+  bool WaitForLineWhere(const std::function<bool(const std::string& line)>& matches,
+                        std::chrono::milliseconds timeout);
   std::vector<std::string> Lines() const;
   // Every line so far, each ended by "\n" (for a failing assertion's message).
   std::string Transcript() const;
@@ -74,10 +69,11 @@ class ServerProcess {
 // `sys_ini`. False when the file could not be written.
 bool WriteLoopbackLibrarySettings(const std::filesystem::path& sys_ini);
 
-// Starts `binary` (quilla_server) headless and started on `port` with its settings in
-// `config_dir`, no sound device, and every outside service it knows pointing at a closed
-// loopback port; waits until it listens. False when it did not come up.
-bool StartHeadlessServer(ServerProcess& server, const std::string& binary,
-                         const std::filesystem::path& config_dir, int port);
+// Every outside service the server knows ("Services" keys "Radio", "SpeechToken",
+// "SpeechAudio" of `sys_ini`) at the address `services` gives it, the others at a closed
+// loopback port, so that nothing leaves this machine. False when the file could not be
+// written.
+bool WriteServiceAddresses(const std::filesystem::path& sys_ini,
+                           const std::map<std::string, std::string>& services = {});
 
 }  // namespace quilla::testing

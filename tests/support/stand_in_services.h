@@ -9,8 +9,8 @@
 // Routes: "/song/<name>.wav" (20 s for "long", 3 s for every other name); "/dev/api/"
 // (channel "public_tuijian_rege": ids 101 and 102), "/data/music/songlink" ("Radio <id>" by
 // "DJ", its song "/song/r<id>.wav" and lyrics "/lrc/<id>.lrc"), "/data/music/songinfo"
-// (picture "/pic/<id>.jpg"), "/lrc/<id>.lrc"; "/oauth/2.0/token" (token "tok-42") and
-// "/text2audio" (the MP3 given to the constructor; each text recorded).
+// (picture "/pic/<id>.jpg"), "/lrc/<id>.lrc". The speech service is a SpeechServiceStandIn
+// at SpeechBase() (token "tok-42", the MP3 given to the constructor, each text recorded).
 
 #include <httplib.h>
 
@@ -18,15 +18,16 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "settings/ini_file.h"
 #include "support/local_http_server.h"
-#include "support/server_process.h"
+#include "support/speech_service_stand_in.h"
+#include "support/wait_until.h"
 #include "support/wav_tone.h"
 
 namespace quilla::testing {
@@ -35,8 +36,14 @@ class StandInServices {
  public:
   enum class Kind { kMedia = 0, kRadio = 1, kSpeech = 2 };
 
-  explicit StandInServices(std::string announcement_mp3)
-      : announcement_(std::move(announcement_mp3)) {
+  explicit StandInServices(std::string announcement_mp3) {
+    SpeechServiceStandIn::Answers speech;
+    speech.audio_type = "audio/mp3";
+    speech.audio_body = std::move(announcement_mp3);
+    speech.before_answer = [this](const std::string&, const std::string&) {
+      BeforeAnswer(Kind::kSpeech);
+    };
+    speech_.emplace(std::move(speech));
     httplib::Server& s = http_.server();
     s.Get(R"(/song/(\w+)\.wav)", [this](const httplib::Request& req, httplib::Response& res) {
       BeforeAnswer(Kind::kMedia, req.matches[1]);
@@ -71,20 +78,6 @@ class StandInServices {
       BeforeAnswer(Kind::kRadio);
       res.set_content("[00:01.00]电台第一句\n", "text/plain");
     });
-    s.Get("/oauth/2.0/token", [this](const httplib::Request&, httplib::Response& res) {
-      BeforeAnswer(Kind::kSpeech);
-      res.set_content(R"({"access_token":"tok-42","expires_in":2592000})", "application/json");
-    });
-    s.Get("/text2audio", [this](const httplib::Request& req, httplib::Response& res) {
-      BeforeAnswer(Kind::kSpeech);
-      {
-        std::lock_guard lock(mutex_);
-        spoken_.push_back(req.get_param_value("tex") + "|" + req.get_param_value("tok") + "|" +
-                          req.get_param_value("per"));
-        changed_.notify_all();
-      }
-      res.set_content(announcement_, "audio/mp3");
-    });
     http_.Start();
   }
 
@@ -96,20 +89,18 @@ class StandInServices {
     }
     changed_.notify_all();
     http_.Stop();
+    speech_.reset();
   }
   StandInServices(const StandInServices&) = delete;
   StandInServices& operator=(const StandInServices&) = delete;
 
+  // The media host's and the radio's addresses ("http://127.0.0.1:PORT" + `path`).
   std::string Url(const std::string& path) const { return http_.Url(path); }
-
-  // Points a server's "sys.ini" at these services, and at the "null" audio output so that
-  // no sound device is needed.
-  void WriteServerSettings(const std::filesystem::path& sys_ini) const {
-    for (const char* key : {"Radio", "SpeechToken", "SpeechAudio"}) {
-      settings::WriteProfileString(sys_ini, "Services", key, Url(""));
-    }
-    settings::WriteProfileString(sys_ini, "Audio", "Output", "null");
-    WriteLoopbackLibrarySettings(sys_ini);
+  // The speech service's address.
+  std::string SpeechBase() const { return speech_->Base(); }
+  // The "Services" keys of a server's sys.ini that point it here.
+  std::map<std::string, std::string> Services() const {
+    return {{"Radio", Url("")}, {"SpeechToken", SpeechBase()}, {"SpeechAudio", SpeechBase()}};
   }
 
   // Answers of `kind` wait until Release(kind).
@@ -156,19 +147,16 @@ class StandInServices {
     return changed_.wait_for(lock, timeout, [&] { return service(kind).arrivals >= count; });
   }
 
-  // "text|token|voice" of every synthesis request so far.
+  // "text|token|voice" of every synthesis request so far, in arrival order.
   std::vector<std::string> Spoken() const {
-    std::lock_guard lock(mutex_);
-    return spoken_;
+    std::vector<std::string> entries;
+    for (const auto& s : speech_->Requests()) {
+      entries.push_back(s.text + "|" + s.token + "|" + s.voice);
+    }
+    return entries;
   }
-  bool WaitForSpoken(const std::string& entry, std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] {
-      for (const auto& s : spoken_) {
-        if (s == entry) return true;
-      }
-      return false;
-    });
+  bool WaitForSpoken(const std::string& entry, std::chrono::milliseconds timeout) const {
+    return WaitUntil([&] { return std::ranges::count(Spoken(), entry) > 0; }, timeout);
   }
 
  private:
@@ -192,17 +180,16 @@ class StandInServices {
     if (delay.count() > 0) changed_.wait_for(lock, delay, [&] { return closing_; });
   }
 
-  const std::string announcement_;
   const std::string short_song_ = WavTone(3.0);
   const std::string long_song_ = WavTone(20.0);
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::array<Service, 3> services_{};
-  std::vector<std::string> spoken_;
   std::vector<std::string> held_songs_;
   std::vector<std::string> song_arrivals_;
   bool closing_ = false;
-  LocalHttpServer http_;  // last: stopped first, while everything its handlers use lives
+  LocalHttpServer http_;  // stopped first, while everything its handlers use lives
+  std::optional<SpeechServiceStandIn> speech_;
 };
 
 }  // namespace quilla::testing

@@ -5,11 +5,10 @@
 #include <zlib.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "encoding/gbk.h"
+#include "support/gate.h"
 #include "support/local_http_server.h"
 
 namespace quilla::web {
@@ -82,29 +81,22 @@ class WebFetchTest : public ::testing::Test {
       res.set_content(Compress(std::string(65u << 20, '\0'), 31), "application/octet-stream");
     });
     s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
-      std::unique_lock<std::mutex> lock(stall_mutex_);
-      stall_cv_.wait_for(lock, std::chrono::seconds(5), [this] { return stall_released_; });
+      stall_.Wait(std::chrono::seconds(5));
       res.set_content("late", "text/plain");
     });
     server_.Start();
   }
 
   void TearDown() override {
-    {
-      std::lock_guard<std::mutex> lock(stall_mutex_);
-      stall_released_ = true;
-    }
-    stall_cv_.notify_all();
+    stall_.Open();
     server_.Stop();
   }
 
   static constexpr const char* kSearchAnswer =
       R"([{"title":"a","author":"b","lrc":"c","url":"d","pic":"e"}])";
 
+  quilla::testing::Gate stall_;
   LocalHttpServer server_;
-  std::mutex stall_mutex_;
-  std::condition_variable stall_cv_;
-  bool stall_released_ = false;
 };
 
 TEST_F(WebFetchTest, GetSendsTheBrowserDefaultsAndNothingElse) {

@@ -4,13 +4,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <stop_token>
 #include <thread>
 
 #include "encoding/gbk.h"
+#include "support/gate.h"
 #include "support/local_http_server.h"
 #include "support/wait_until.h"
 #include "web/http_get.h"
@@ -46,26 +45,19 @@ class WebRequestTest : public ::testing::Test {
     s.Get("/moved",
           [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/picture"); });
     s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      cv_.wait_for(lock, std::chrono::seconds(5), [this] { return released_; });
+      stall_.Wait(std::chrono::seconds(5));
       res.set_content("late", "text/plain");
     });
     server_.Start();
   }
 
   void TearDown() override {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      released_ = true;
-    }
-    cv_.notify_all();
+    stall_.Open();
     server_.Stop();
   }
 
+  quilla::testing::Gate stall_;
   LocalHttpServer server_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool released_ = false;
 };
 
 TEST_F(WebRequestTest, ResponseTextFollowsTheCharset) {

@@ -7,8 +7,7 @@
 #include "client/app/window_fixture.h"
 #include "encoding/gbk.h"
 #include "settings/ini_file.h"
-#include "support/free_port.h"
-#include "support/server_process.h"
+#include "support/headless_server.h"
 
 namespace quilla::client::testing {
 namespace {
@@ -38,11 +37,9 @@ class ClientProgramTest : public WindowFixture {
 };
 
 TEST_F(ClientProgramTest, ServerOnTheCommandLineConnectsForThisRunOnly) {
-  quilla::testing::TempDir server_dir;
-  ServerProcess server;
-  const int port = quilla::testing::FreeLoopbackPort();
-  ASSERT_TRUE(
-      quilla::testing::StartHeadlessServer(server, QUILLA_SERVER_BINARY, server_dir.path(), port));
+  quilla::testing::HeadlessServer server(QUILLA_SERVER_BINARY);
+  ASSERT_TRUE(server.Start());
+  const int port = server.port();
 
   const std::string pz = encoding::Utf8ToGbk(
       "[Wind]\r\nIP=10.9.8.7\r\n端口=800\r\n用户名=Cli\r\n头像=\r\n公告=\r\n是否弹窗=假\r\n"
@@ -66,8 +63,6 @@ TEST_F(ClientProgramTest, ServerOnTheCommandLineConnectsForThisRunOnly) {
     EXPECT_EQ(quilla::testing::ReadBytes(dir() / "pz.ini"), pz);
     std::filesystem::remove(dir() / "e.ini");
   }
-  server.Type("quit");
-  server.Wait(10s);
 }
 
 TEST_F(ClientProgramTest, ASecondStartRaisesTheFirstAndEnds) {

@@ -7,11 +7,9 @@
 #include "protocol/messages.h"
 #include "settings/ini_file.h"
 #include "settings/list_view_dump.h"
-#include "support/free_port.h"
-#include "support/local_http_server.h"
+#include "support/headless_server.h"
 #include "support/protocol_peer.h"
-#include "support/server_process.h"
-#include "support/wav_tone.h"
+#include "support/song_host.h"
 
 namespace quilla::client::testing {
 namespace {
@@ -21,26 +19,8 @@ using quilla::testing::ProtocolPeer;
 
 class MainWindowServerTest : public WindowFixture {
  protected:
-  void SetUp() override {
-    port_ = quilla::testing::FreeLoopbackPort();
-    ASSERT_TRUE(quilla::testing::StartHeadlessServer(server_, QUILLA_SERVER_BINARY,
-                                                     server_dir_.path(), port_));
-
-    song_ = quilla::testing::WavTone(60.0, 440.0, 8000);
-    cover_ = PngOf(Qt::red);
-    web_.server().Get("/long.wav", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content(song_, "audio/wav");
-    });
-    web_.server().Get("/cover.png", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content(cover_, "image/png");
-    });
-    web_.Start();
-  }
-  void TearDown() override {
-    Close();
-    server_.Type("quit");
-    server_.Wait(10s);
-  }
+  void SetUp() override { ASSERT_TRUE(server_.Start()) << server_.Transcript(); }
+  void TearDown() override { Close(); }
 
   // Opens the window as "Ann" and connects with the button; waits for the join state.
   void OpenAndConnect() {
@@ -55,7 +35,7 @@ class MainWindowServerTest : public WindowFixture {
   }
   void Request(const std::string& title, const std::string& lyrics = "") {
     ASSERT_TRUE(bob_.Send(protocol::BuildRequestSong(
-        {"Bob", title, "Singer", web_.Url("/long.wav"), web_.Url("/cover.png"), lyrics})));
+        {"Bob", title, "Singer", web_.SongUrl(), web_.Url("/cover.png"), lyrics})));
   }
   QStringList QueueRows() {
     QStringList rows;
@@ -70,11 +50,9 @@ class MainWindowServerTest : public WindowFixture {
   }
   std::string AnnHandle() { return server_.UserHandle("Ann"); }
 
-  quilla::testing::TempDir server_dir_;
-  int port_ = 0;
-  quilla::testing::ServerProcess server_;
-  quilla::testing::LocalHttpServer web_;
-  std::string song_, cover_;
+  quilla::testing::HeadlessServer server_{QUILLA_SERVER_BINARY};
+  const int port_ = server_.port();
+  quilla::testing::SongHost web_{{{"/cover.png", {PngOf(Qt::red), "image/png"}}}};
   ProtocolPeer bob_;
 };
 

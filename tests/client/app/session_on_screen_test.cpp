@@ -1,11 +1,9 @@
 // The session on screen: a stand-in server says exactly what the client receives, and the
 // window's controls, the desktop lyrics line, the balloons, the panel and the cover follow.
 
-#include <condition_variable>
-#include <mutex>
-
 #include "client/app/window_fixture.h"
 #include "protocol/messages.h"
+#include "support/gate.h"
 #include "support/local_http_server.h"
 #include "support/stand_in_server.h"
 
@@ -16,7 +14,8 @@ namespace p = quilla::protocol;
 using quilla::testing::LocalHttpServer;
 using quilla::testing::StandInServer;
 
-// Answers for pictures; "/slow/..." waits until released (or a minute).
+// Answers for pictures; "/slow/..." waits until released (or a minute); "/missing.png" is
+// not found, though its answer carries a picture.
 class PictureService {
  public:
   PictureService() {
@@ -27,9 +26,12 @@ class PictureService {
       res.set_content(PngOf(Qt::blue), "image/png");
     });
     http_.server().Get("/slow/red.png", [this](const httplib::Request&, httplib::Response& res) {
-      std::unique_lock lock(mutex_);
-      released_cv_.wait_for(lock, std::chrono::minutes(1), [this] { return released_; });
+      slow_.Wait(std::chrono::minutes(1));
       res.set_content(PngOf(Qt::red), "image/png");
+    });
+    http_.server().Get("/missing.png", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content(PngOf(Qt::green), "image/png");
     });
     http_.Start();
   }
@@ -37,11 +39,7 @@ class PictureService {
     Release();
     http_.Stop();
   }
-  void Release() {
-    std::lock_guard lock(mutex_);
-    released_ = true;
-    released_cv_.notify_all();
-  }
+  void Release() { slow_.Open(); }
   std::string Url(const std::string& path) const { return http_.Url(path); }
   bool Arrived(const std::string& path) const { return !http_.ArrivalsAt(path).empty(); }
   std::size_t Handled(const std::string& path) const {
@@ -51,10 +49,8 @@ class PictureService {
   }
 
  private:
-  LocalHttpServer http_;
-  std::mutex mutex_;
-  std::condition_variable released_cv_;
-  bool released_ = false;
+  quilla::testing::Gate slow_;
+  LocalHttpServer http_;  // last: stopped first, while the gate lives
 };
 
 class SessionOnScreenTest : public WindowFixture {
@@ -232,9 +228,13 @@ TEST_F(SessionOnScreenTest, TheCoverComesFromAWorkerAndALateOneIsDropped) {
   QCoreApplication::processEvents();
   EXPECT_EQ(Middle(c().cover->picture()), QColor(Qt::blue));
 
-  // A cover that cannot be fetched leaves an empty picture.
+  // A cover that cannot be fetched leaves an empty picture, once the fetch has failed.
   Send({p::BuildSongPlaying("Bob", "Three", "S", pictures.Url("/missing.png"))});
-  EXPECT_TRUE(ProcessEventsUntil([&] { return c().cover->picture().isNull(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return pictures.Handled("/missing.png") == 1; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return qt::PictureFetcher::running() == 0; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(c().song_caption->text(), QStringLiteral("Three-S (Bob)"));
+  EXPECT_TRUE(c().cover->picture().isNull());
   (void)w;
 }
 

@@ -55,11 +55,12 @@ class WindowFixture : public ::testing::Test {
   MainControls& c() { return window_->controls(); }
   const std::filesystem::path& dir() const { return dir_.path(); }
   bool Exists(const char* file) const { return std::filesystem::exists(dir_ / file); }
-  // Types the nickname and the server's loopback port into the panel and connects with the
-  // button; returns when the join state has been applied (the server's default interval,
-  // 1, has arrived). Call under ASSERT_NO_FATAL_FAILURE.
+  // Types the nickname (nullptr: leaves the box as it is) and the server's loopback port
+  // into the panel and connects with the button; returns when the join state has been
+  // applied (the server's default interval, 1, has arrived). Call under
+  // ASSERT_NO_FATAL_FAILURE.
   void ConnectFromPanel(const char* nickname, int port) {
-    c().nickname_box->setText(QString::fromUtf8(nickname));
+    if (nickname != nullptr) c().nickname_box->setText(QString::fromUtf8(nickname));
     c().ip_box->setText(QStringLiteral("127.0.0.1"));
     c().port_box->setText(QString::number(port));
     c().connect_button->click();

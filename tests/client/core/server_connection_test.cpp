@@ -5,42 +5,34 @@
 #include "client/core/server_connection.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "client/core/client_link.h"
 #include "client/core/client_settings.h"
 #include "protocol/lan_address.h"
 #include "settings/list_view_dump.h"
-#include "support/local_http_server.h"
+#include "support/gate.h"
+#include "support/headless_server.h"
 #include "support/protocol_peer.h"
-#include "support/server_process.h"
+#include "support/song_host.h"
 #include "support/task_queue.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
-#include "support/wav_tone.h"
 
 namespace quilla::client {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using testing::ProtocolPeer;
 
 class ServerConnectionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    port_ = testing::FreeLoopbackPort();
-    ASSERT_TRUE(server_.StartHeadless(QUILLA_SERVER_BINARY, port_, dir_.path()));
-  }
-  void TearDown() override {
-    link_.reset();
-    server_.Type("quit");
-    server_.Wait(10s);
-  }
+  void SetUp() override { ASSERT_TRUE(server_.Start()) << server_.Transcript(); }
+  void TearDown() override { link_.reset(); }
 
   ClientLink& MakeLink(const std::string& nickname, ConnectionOptions options = {}) {
     LinkHooks hooks;
@@ -74,8 +66,8 @@ class ServerConnectionTest : public ::testing::Test {
   }
 
   testing::TempDir dir_;
-  int port_ = 0;
-  testing::ServerProcess server_;
+  testing::HeadlessServer server_{QUILLA_SERVER_BINARY};
+  const int port_ = server_.port();
   testing::TaskQueue gui_;
   testing::ManualTimers timers_;
   std::vector<SessionUpdate> updates_;
@@ -91,17 +83,10 @@ std::vector<QueueRow> Rows(std::initializer_list<std::pair<const char*, const ch
 }
 
 TEST_F(ServerConnectionTest, JoinsAndMirrorsTheServersQueue) {
-  testing::LocalHttpServer web;
-  const std::string long_song = testing::WavTone(60.0, 440.0, 8000);
-  web.server().Get("/long.wav", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content(long_song, "audio/wav");
-  });
-  web.Start();
+  testing::SongHost web;
 
   ClientLink& ann = MakeLink("Ann");
-  const auto pressed = Clock::now();
   ann.Connect("127.0.0.1", std::to_string(port_), ConnectTrigger::kButton);
-  EXPECT_LT(Clock::now() - pressed, 500ms);  // the connect runs elsewhere
   EXPECT_EQ(ann.state().connection_status_text, "连接中...");
   EXPECT_FALSE(ann.state().connect_button_enabled);
   ASSERT_TRUE(gui_.RunUntil([&] { return ann.state().connect_button_caption == "已连接"; }));
@@ -125,8 +110,8 @@ TEST_F(ServerConnectionTest, JoinsAndMirrorsTheServersQueue) {
   ASSERT_TRUE(bob.Connect(port_));
   ASSERT_TRUE(bob.Join("Bob"));
   auto request = [&](const std::string& title) {
-    ASSERT_TRUE(bob.Send(protocol::BuildRequestSong(
-        {"Bob", title, "Singer", web.Url("/long.wav"), "", "[00:01.00]line"})));
+    ASSERT_TRUE(bob.Send(
+        protocol::BuildRequestSong({"Bob", title, "Singer", web.SongUrl(), "", "[00:01.00]line"})));
   };
   request("Long");
   bool long_was_listed = false;
@@ -250,50 +235,61 @@ TEST_F(ServerConnectionTest, AKickSavesTheSettingsAndHistoryThenEnds) {
   EXPECT_EQ(settings::LoadListView(settings.RequestHistoryFile(), false).rows.size(), 1u);
 }
 
-// A listener that never accepts, its queue filled by other connects: a further handshake
-// goes unanswered, so a connect to it can only end by its time limit.
-class SilentListener {
+// The connection's connect as it goes to a server that never answers the handshake: an
+// attempt at the port given to HangAt is held, as the transport's connect would be, until
+// the test says that its time limit has come (ReachLimit); it then fails, as the
+// transport's connect fails at its limit. Attempts at other ports go to the transport.
+class UnansweredConnects {
  public:
-  // On `port`, or on a free one when 0.
-  explicit SilentListener(int port = 0) {
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int yes = 1;
-    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    socklen_t length = sizeof address;
-    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-      throw std::runtime_error("cannot bind the silent listener");
-    }
-    ::listen(listen_fd_, 0);
-    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    for (int i = 0; i < 8; ++i) {
-      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-      fillers_.push_back(fd);
-    }
+  ~UnansweredConnects() { state_->limit.Open(); }  // lets held attempts end
+
+  ConnectionOptions::Connect Connect() const {
+    // The attempts' threads may outlive this object (a connection does not wait for its
+    // attempt): they share the state.
+    return [state = state_](protocol::ClientTransport& transport, int port,
+                            const std::string& address, protocol::ClientTransport::Handler handler,
+                            std::chrono::milliseconds timeout) {
+      if (port != state->port) return transport.Connect(port, address, std::move(handler), timeout);
+      {
+        std::lock_guard lock(state->mutex);
+        state->limits.push_back(timeout);
+      }
+      state->limit.Wait(std::chrono::minutes(1));  // a test that forgot ReachLimit ends
+      std::lock_guard lock(state->mutex);
+      ++state->ended;
+      return false;
+    };
   }
-  ~SilentListener() {
-    for (int fd : fillers_) ::close(fd);
-    ::close(listen_fd_);
+  void HangAt(int port) { state_->port = port; }
+  // Waits until `count` attempts are held.
+  bool WaitForAttempts(int count) { return state_->limit.WaitForArrivals(count); }
+  void ReachLimit() { state_->limit.Open(); }
+  // The time limit each held attempt was given.
+  std::vector<std::chrono::milliseconds> limits() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->limits;
   }
-  int port() const { return port_; }
+  // Held attempts that have ended.
+  int ended() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->ended;
+  }
 
  private:
-  int listen_fd_ = -1;
-  int port_ = 0;
-  std::vector<int> fillers_;
+  struct State {
+    std::atomic<int> port{-1};
+    testing::Gate limit;
+    std::mutex mutex;
+    std::vector<std::chrono::milliseconds> limits;
+    int ended = 0;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-TEST_F(ServerConnectionTest, AWrongAddressFailsWithoutBlockingTheCaller) {
+TEST_F(ServerConnectionTest, AWrongAddressFailsWithTheBoxAndNoRetry) {
   ClientLink& ann = MakeLink("Ann");
   const int nobody = testing::FreeLoopbackPort();
-  const auto pressed = Clock::now();
   ann.Connect("127.0.0.1", std::to_string(nobody), ConnectTrigger::kButton);
-  EXPECT_LT(Clock::now() - pressed, 500ms);
   // A second press while the first attempt runs starts nothing.
   EXPECT_FALSE(ann.connection().Connect("127.0.0.1", port_, ConnectTrigger::kButton));
   ASSERT_TRUE(gui_.RunUntil([&] { return AnyErrorBox(); }));
@@ -313,38 +309,47 @@ TEST_F(ServerConnectionTest, AWrongAddressFailsWithoutBlockingTheCaller) {
 }
 
 TEST_F(ServerConnectionTest, AnUnansweredConnectEndsAtItsLimit) {
-  SilentListener silent;
+  const int silent = testing::FreeLoopbackPort();
+  UnansweredConnects unanswered;
+  unanswered.HangAt(silent);
   ConnectionOptions options;
   options.connect_timeout = 1500ms;
+  options.connect = unanswered.Connect();
   ClientLink& ann = MakeLink("Ann", options);
-  const auto pressed = Clock::now();
-  ann.Connect("127.0.0.1", std::to_string(silent.port()), ConnectTrigger::kStartUp);
-  EXPECT_LT(Clock::now() - pressed, 500ms);  // well before the attempt can end
-  ASSERT_TRUE(gui_.RunUntil(
-      [&] {
-        return ann.state().connect_button_enabled || ann.state().connect_button_caption == "已连接";
-      },
-      10s));
-  const auto took = Clock::now() - pressed;
-  if (ann.state().connect_button_caption == "已连接") {
-    GTEST_SKIP() << "this kernel accepted the handshake despite the full queue";
-  }
-  EXPECT_TRUE(AnyErrorBox());
-  EXPECT_GE(took, 1400ms);
-  EXPECT_LT(took, 5s);
+  ann.Connect("127.0.0.1", std::to_string(silent), ConnectTrigger::kStartUp);
+  // The call came back while its attempt hangs elsewhere, with the connection's limit.
+  ASSERT_TRUE(unanswered.WaitForAttempts(1));
+  EXPECT_EQ(unanswered.ended(), 0);
+  EXPECT_EQ(unanswered.limits(), (std::vector<std::chrono::milliseconds>{1500ms}));
+  gui_.RunPending();
+  EXPECT_EQ(ann.connection().phase(), ServerConnection::Phase::kConnecting);
+  EXPECT_FALSE(AnyErrorBox());
 
-  // Going away during a hanging attempt does not wait for it.
+  // The limit comes: the failure is shown.
+  unanswered.ReachLimit();
+  ASSERT_TRUE(gui_.RunUntil([&] { return ann.state().connect_button_enabled; }));
+  EXPECT_TRUE(AnyErrorBox());
+  EXPECT_EQ(ann.state().connection_status_text, "连接失败，请检查IP配置");
+  EXPECT_EQ(ann.connection().phase(), ServerConnection::Phase::kIdle);
+
+  // Going away during a hanging attempt does not wait for it: the link is gone while its
+  // attempt is still held.
+  UnansweredConnects hanging;
+  hanging.HangAt(silent);
   options.connect_timeout = 3000ms;
+  options.connect = hanging.Connect();
   ClientLink& again = MakeLink("Bob", options);
-  again.Connect("127.0.0.1", std::to_string(silent.port()), ConnectTrigger::kButton);
-  const auto dropped = Clock::now();
+  again.Connect("127.0.0.1", std::to_string(silent), ConnectTrigger::kButton);
+  ASSERT_TRUE(hanging.WaitForAttempts(1));
   link_.reset();
-  EXPECT_LT(Clock::now() - dropped, 500ms);
+  EXPECT_EQ(hanging.ended(), 0);
 }
 
 TEST_F(ServerConnectionTest, APressDuringARetryGetsItsOwnAttempt) {
+  UnansweredConnects unanswered;
   ConnectionOptions options;
   options.connect_timeout = 1000ms;
+  options.connect = unanswered.Connect();
   ClientLink& ann = MakeLink("Ann", options);
   ann.SetAutoReconnect(true);
   ConnectAndJoin(ann);
@@ -353,9 +358,10 @@ TEST_F(ServerConnectionTest, APressDuringARetryGetsItsOwnAttempt) {
   ASSERT_TRUE(server_.WaitForLine("服务端已停止", 10s));
 
   // The server's port now answers no handshake: the retry hangs until its limit.
-  SilentListener silent(port_);
+  unanswered.HangAt(port_);
   ASSERT_TRUE(timers_.FireNext());
   ASSERT_EQ(ann.connection().phase(), ServerConnection::Phase::kConnecting);
+  ASSERT_TRUE(unanswered.WaitForAttempts(1));
   // The user presses "重新连接" with another address meanwhile: accepted, and it waits.
   const int nobody = testing::FreeLoopbackPort();
   ann.Connect("127.0.0.1", std::to_string(nobody), ConnectTrigger::kButton);
@@ -363,11 +369,11 @@ TEST_F(ServerConnectionTest, APressDuringARetryGetsItsOwnAttempt) {
   EXPECT_FALSE(ann.state().connect_button_enabled);
 
   // The retry gives up; the user's own attempt follows and its failure is shown once.
-  ASSERT_TRUE(gui_.RunUntil(
-      [&] { return AnyErrorBox() || ann.state().connect_button_caption == "已连接"; }, 10s));
-  if (ann.state().connect_button_caption == "已连接") {
-    GTEST_SKIP() << "this kernel accepted the handshake despite the full queue";
-  }
+  gui_.RunPending();
+  EXPECT_FALSE(AnyErrorBox());
+  unanswered.ReachLimit();
+  ASSERT_TRUE(gui_.RunUntil([&] { return AnyErrorBox(); }));
+  EXPECT_EQ(unanswered.limits(), (std::vector<std::chrono::milliseconds>{1000ms}));
   EXPECT_EQ(ann.state().connection_status_text, "连接失败，请检查IP配置");
   EXPECT_TRUE(ann.state().connect_button_enabled);
   // Still ticked: the retries go on, towards the server's address.

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 
 #include "client/ui/desktop_lyrics_window.h"
 #include "client/ui/lyrics_font.h"
 #include "client/ui/lyrics_pixels.h"
 #include "support/qt_test_support.h"
+#include "support/test_font.h"
 
 namespace quilla::client::testing {
 namespace {
@@ -43,9 +45,37 @@ TEST_F(LyricsFontTest, CandidatesAreTheRequestThenTheWindowsFamiliesThenChineseF
   }
 }
 
-TEST_F(LyricsFontTest, FamilyThatIsNotInstalledFallsBackToOneThatWritesChinese) {
+// The Windows families unmapped for a while, as on a machine where nobody mapped them.
+class UnmappedNamedFamilies {
+ public:
+  UnmappedNamedFamilies() {
+    for (const char* named : quilla::testing::kNamedFamilies) {
+      QFont::removeSubstitutions(QString::fromUtf8(named));
+    }
+  }
+  ~UnmappedNamedFamilies() {
+    for (const char* named : quilla::testing::kNamedFamilies) {
+      QFont::insertSubstitution(QString::fromUtf8(named), quilla::testing::UseTestFont());
+    }
+  }
+};
+
+TEST_F(LyricsFontTest, FamilyThatIsNotInstalledFallsBackToTheFirstMappedWindowsFamily) {
   const QString missing = QStringLiteral("这个字体不存在 Nowhere Sans");
   ASSERT_FALSE(QFontDatabase::hasFamily(missing));
+  const std::optional<QFont> font = ResolveLyricsFont(missing, 40, true, false, false);
+  ASSERT_TRUE(font.has_value());
+  // "微软雅黑" is not installed here, but mapped to the test font: it is drawn with that.
+  ASSERT_FALSE(QFontDatabase::hasFamily(QStringLiteral("微软雅黑")));
+  EXPECT_EQ(font->family(), QStringLiteral("微软雅黑"));
+  EXPECT_EQ(QFontInfo(*font).family(), quilla::testing::UseTestFont());
+  EXPECT_EQ(font->pixelSize(), 40);
+  EXPECT_TRUE(font->bold());
+}
+
+TEST_F(LyricsFontTest, FamilyThatIsNotInstalledFallsBackToOneThatWritesChinese) {
+  const UnmappedNamedFamilies unmapped;
+  const QString missing = QStringLiteral("这个字体不存在 Nowhere Sans");
   const std::optional<QFont> font = ResolveLyricsFont(missing, 40, true, false, false);
   ASSERT_TRUE(font.has_value());
   QString first_installed;
@@ -57,8 +87,6 @@ TEST_F(LyricsFontTest, FamilyThatIsNotInstalledFallsBackToOneThatWritesChinese) 
   }
   ASSERT_FALSE(first_installed.isEmpty()) << "no family on this machine writes Chinese";
   EXPECT_EQ(font->family(), first_installed);
-  EXPECT_EQ(font->pixelSize(), 40);
-  EXPECT_TRUE(font->bold());
   // The point of it all: Chinese shows as glyphs, not boxes.
   EXPECT_TRUE(QFontMetricsF(*font).inFontUcs4(0x6B4C));  // 歌
   EXPECT_TRUE(QFontMetricsF(*font).inFontUcs4(0x8BCD));  // 词

@@ -26,9 +26,7 @@ TEST(WindowProgramSignal, TermAndIntSaveTheSettingsAndTheState) {
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
     TempDir config;
     const auto ini = config.path() / "sys.ini";
-    for (const char* key : {"Radio", "SpeechToken", "SpeechAudio"}) {
-      settings::WriteProfileString(ini, "Services", key, "http://127.0.0.1:9");
-    }
+    ASSERT_TRUE(WriteServiceAddresses(ini));
     ASSERT_TRUE(WriteLoopbackLibrarySettings(ini));
     const auto state_file = config.path() / "server_state.txt";
 

@@ -46,8 +46,7 @@ TEST_F(AnnouncementPlayerTest, PlaysWithoutWaitingAndRemovesItsFile) {
   const fs::path clip = Clip("tone_3s.mp3", "baidu_yuyin_aaaaaaaa.mp3");
   const auto started = std::chrono::steady_clock::now();
   player_.PlayFile(clip);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << "must not wait for the clip";
-  EXPECT_TRUE(player_.IsPlaying());
+  EXPECT_TRUE(player_.IsPlaying()) << "back while the clip plays, not when it has ended";
   EXPECT_EQ(player_.CurrentFile(), clip);
   EXPECT_TRUE(WaitUntil([&] { return !fs::exists(clip); }, 3s)) << "removed once opened";
   EXPECT_TRUE(player_.IsPlaying()) << "still playing from the open file";

@@ -6,7 +6,6 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/gate.h"
 #include "support/local_http_server.h"
 #include "support/wait_until.h"
 
@@ -56,41 +56,32 @@ class AudioFileServer {
           "text/html");
     });
     server.Get("/hang", [this](const httplib::Request&, httplib::Response& response) {
-      WaitForRelease(hang_released_);
+      hang_.Wait();
       response.set_content("late", "text/plain");
     });
     server.Get(R"(/held/(tone_\w+\.mp3))",
-                [this](const httplib::Request& request, httplib::Response& response) {
-                  {
-                    std::lock_guard lock(mutex_);
-                    ++held_arrivals_;
-                  }
-                  released_.notify_all();
-                  WaitForRelease(held_released_);
-                  response.set_content(ReadFixture(request.matches[1]), "audio/mpeg");
-                });
+               [this](const httplib::Request& request, httplib::Response& response) {
+                 held_.Wait();
+                 response.set_content(ReadFixture(request.matches[1]), "audio/mpeg");
+               });
     server.Get(R"(/stall/(tone_\w+\.mp3))",
-                [this](const httplib::Request& request, httplib::Response& response) {
-                  auto body = std::make_shared<std::string>(ReadFixture(request.matches[1]));
-                  response.set_chunked_content_provider(
-                      "audio/mpeg", [this, body](std::size_t offset, httplib::DataSink& sink) {
-                        const std::size_t third = body->size() / 3;
-                        if (offset == 0) return sink.write(body->data(), third);
-                        WaitForRelease(stall_released_);
-                        if (!sink.write(body->data() + offset, body->size() - offset)) return false;
-                        sink.done();
-                        return true;
-                      });
-                });
+               [this](const httplib::Request& request, httplib::Response& response) {
+                 auto body = std::make_shared<std::string>(ReadFixture(request.matches[1]));
+                 response.set_chunked_content_provider(
+                     "audio/mpeg", [this, body](std::size_t offset, httplib::DataSink& sink) {
+                       const std::size_t third = body->size() / 3;
+                       if (offset == 0) return sink.write(body->data(), third);
+                       stall_.Wait();
+                       if (!sink.write(body->data() + offset, body->size() - offset)) return false;
+                       sink.done();
+                       return true;
+                     });
+               });
     http_.Start();
   }
 
   ~AudioFileServer() {
-    {
-      std::lock_guard lock(mutex_);
-      hang_released_ = stall_released_ = held_released_ = true;
-    }
-    released_.notify_all();
+    for (Gate* gate : {&hang_, &held_, &stall_}) gate->Open();
     http_.Stop();
   }
 
@@ -102,39 +93,17 @@ class AudioFileServer {
     return ranges_;
   }
 
-  void ReleaseHeld() {
-    {
-      std::lock_guard lock(mutex_);
-      held_released_ = true;
-    }
-    released_.notify_all();
-  }
+  void ReleaseHeld() { held_.Open(); }
   // Waits until `count` requests for "/held/..." have arrived.
   bool WaitForHeldArrivals(int count, std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return released_.wait_for(lock, timeout, [&] { return held_arrivals_ >= count; });
+    return held_.WaitForArrivals(count, timeout);
   }
-
-  void ReleaseStall() {
-    {
-      std::lock_guard lock(mutex_);
-      stall_released_ = true;
-    }
-    released_.notify_all();
-  }
+  void ReleaseStall() { stall_.Open(); }
 
  private:
-  void WaitForRelease(const bool& flag) {
-    std::unique_lock lock(mutex_);
-    released_.wait(lock, [&] { return flag; });
-  }
-
+  using Gate = quilla::testing::Gate;
+  Gate hang_, held_, stall_;
   std::mutex mutex_;
-  std::condition_variable released_;
-  bool hang_released_ = false;
-  bool stall_released_ = false;
-  bool held_released_ = false;
-  int held_arrivals_ = 0;
   std::vector<std::string> ranges_;
   quilla::testing::LocalHttpServer http_;  // last: stopped first, while its handlers' state lives
 };

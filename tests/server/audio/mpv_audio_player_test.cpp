@@ -91,11 +91,38 @@ class ReferenceStream {
   StreamHandle handle_ = 0;
 };
 
+// The engine's clock moves in steps of some tens of milliseconds.
+constexpr double kClockStep = 0.1;
+
+// A position read right after an action (a Play, a seek), with the real time from just
+// before the action to the read: a stream cannot have moved on by more than that, however
+// long a busy machine kept this thread from running.
+struct PositionRead {
+  double seconds;
+  double within;
+};
+
 class MpvAudioPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(player_.Init()); }
 
   double PositionSeconds(StreamHandle handle) { return Seconds(player_.GetPosition(handle)); }
+
+  template <typename Action>
+  PositionRead PositionAfter(StreamHandle handle, Action action) {
+    const auto before = std::chrono::steady_clock::now();
+    action();
+    const double seconds = PositionSeconds(handle);
+    return {seconds,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count()};
+  }
+  // `read` is where a stream stood that played on from `from`: not before it, and not
+  // further than the time the read took allows.
+  static void ExpectPlayedOnFrom(const PositionRead& read, double from,
+                                 double tolerance = kClockStep) {
+    EXPECT_GE(read.seconds, from - tolerance);
+    EXPECT_LE(read.seconds, from + read.within + tolerance);
+  }
 
   AudioFileServer server_;
   MpvAudioPlayer player_{"null", 5s};
@@ -118,10 +145,9 @@ TEST_F(MpvAudioPlayerTest, UrlStreamOpensSilentAtItsStartWithItsLength) {
 
 TEST_F(MpvAudioPlayerTest, OpenStreamReturnsAtOnceAndReportsTheStreamWhenItIsOpen) {
   OpenResults opened;
-  const auto asked = std::chrono::steady_clock::now();
   player_.OpenStream({.url = server_.Url("/held/tone_3s.mp3")}, opened.Callback());
-  // The host holds its answer: a call that waited for it would take the whole time-out.
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+  // The host holds its answer: a call that had waited for it would have come back with
+  // the open's failure at its time-out.
   ASSERT_TRUE(server_.WaitForHeldArrivals(1, 5s));
   EXPECT_TRUE(opened.All().empty());
 
@@ -181,9 +207,10 @@ TEST_F(MpvAudioPlayerTest, PausesStopsAndContinuesWhereItWas) {
   ASSERT_TRUE(player_.Play(handle, false));
   EXPECT_EQ(player_.IsActive(handle), 1);
   ASSERT_TRUE(WaitUntil([&] { return PositionSeconds(handle) >= 0.6; }, 5s));
+  const double position = PositionSeconds(handle);
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - played).count();
-  EXPECT_LE(PositionSeconds(handle), elapsed + 0.15) << "plays in real time, not faster";
+  EXPECT_LE(position, elapsed + 0.15) << "plays in real time, not faster";
 
   // Pause holds the position (read once the engine has settled: its clock is updated in
   // steps of some tens of milliseconds), while a stream that plays on moves.
@@ -198,9 +225,9 @@ TEST_F(MpvAudioPlayerTest, PausesStopsAndContinuesWhereItWas) {
   EXPECT_EQ(player_.IsActive(handle), 3);
 
   // Continue resumes there; pressing it again while playing changes nothing.
-  ASSERT_TRUE(player_.Play(handle, false));
+  ExpectPlayedOnFrom(PositionAfter(handle, [&] { EXPECT_TRUE(player_.Play(handle, false)); }),
+                     paused_at);
   EXPECT_EQ(player_.IsActive(handle), 1);
-  EXPECT_NEAR(PositionSeconds(handle), paused_at, 0.1);
   ASSERT_TRUE(WaitUntil([&] { return PositionSeconds(handle) > paused_at + 0.15; }, 5s));
   const double before_second_continue = PositionSeconds(handle);
   EXPECT_GT(before_second_continue, paused_at + 0.15);
@@ -216,13 +243,12 @@ TEST_F(MpvAudioPlayerTest, PausesStopsAndContinuesWhereItWas) {
   EXPECT_GT(stopped_at, 0.5);
   ASSERT_TRUE(reference.PlayOn(0.3));
   EXPECT_NEAR(PositionSeconds(handle), stopped_at, 0.005);
-  ASSERT_TRUE(player_.Play(handle, false));
-  EXPECT_NEAR(PositionSeconds(handle), stopped_at, 0.1);
+  ExpectPlayedOnFrom(PositionAfter(handle, [&] { EXPECT_TRUE(player_.Play(handle, false)); }),
+                     stopped_at);
   EXPECT_EQ(player_.IsActive(handle), 1);
 
   // Restart goes back to the beginning.
-  ASSERT_TRUE(player_.Play(handle, true));
-  EXPECT_LT(PositionSeconds(handle), 0.1);
+  ExpectPlayedOnFrom(PositionAfter(handle, [&] { EXPECT_TRUE(player_.Play(handle, true)); }), 0);
   EXPECT_EQ(player_.IsActive(handle), 1);
 }
 
@@ -258,9 +284,8 @@ TEST_F(MpvAudioPlayerTest, ShortSongPlaysThroughToItsEnd) {
   // Continuing an ended stream plays nothing; restarting plays it again.
   EXPECT_TRUE(player_.Play(handle, false));
   EXPECT_EQ(player_.IsActive(handle), 0);
-  ASSERT_TRUE(player_.Play(handle, true));
+  ExpectPlayedOnFrom(PositionAfter(handle, [&] { EXPECT_TRUE(player_.Play(handle, true)); }), 0);
   EXPECT_EQ(player_.IsActive(handle), 1);
-  EXPECT_LT(PositionSeconds(handle), 0.1);
 }
 
 TEST_F(MpvAudioPlayerTest, SetPositionMovesWithoutChangingThePlayState) {
@@ -278,17 +303,18 @@ TEST_F(MpvAudioPlayerTest, SetPositionMovesWithoutChangingThePlayState) {
   EXPECT_NEAR(PositionSeconds(handle), Seconds(near_end), 0.05);
   EXPECT_EQ(player_.IsActive(handle), 0);
 
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(player_.Play(handle, false));
+  // Played from there on, to the end.
+  ExpectPlayedOnFrom(PositionAfter(handle, [&] { EXPECT_TRUE(player_.Play(handle, false)); }),
+                     Seconds(near_end));
   EXPECT_EQ(player_.IsActive(handle), 1);
-  ASSERT_TRUE(WaitUntil([&] { return player_.IsActive(handle) == 0; }, 4s));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms) << "played on from the seek";
+  ASSERT_TRUE(WaitUntil([&] { return player_.IsActive(handle) == 0; }, 10s));
   EXPECT_EQ(player_.GetPosition(handle), length);
 
   // While playing: a seek keeps it playing from the new place.
   ASSERT_TRUE(player_.Play(handle, true));
-  ASSERT_TRUE(player_.SetPosition(handle, 5 * kBytesPerSecond));
-  EXPECT_NEAR(PositionSeconds(handle), 5.0, 0.1);
+  ExpectPlayedOnFrom(
+      PositionAfter(handle, [&] { EXPECT_TRUE(player_.SetPosition(handle, 5 * kBytesPerSecond)); }),
+      5.0);
   EXPECT_EQ(player_.IsActive(handle), 1);
 
   // Moving to the very end ends the song at once (the slider at 1000).
@@ -423,8 +449,9 @@ TEST_F(MpvAudioPlayerTest, MemoryBlockPlaysAndLeavesNoFileBehind) {
   ASSERT_TRUE(player_.Play(handle));
   EXPECT_TRUE(WaitUntil([&] { return PositionSeconds(handle) > 0.2; }, 5s));
   EXPECT_EQ(player_.IsActive(handle), 1);
-  ASSERT_TRUE(player_.SetPosition(handle, kBytesPerSecond / 2));
-  EXPECT_NEAR(PositionSeconds(handle), 0.5, 0.05);
+  ExpectPlayedOnFrom(
+      PositionAfter(handle, [&] { EXPECT_TRUE(player_.SetPosition(handle, kBytesPerSecond / 2)); }),
+      0.5, 0.05);
 }
 
 TEST_F(MpvAudioPlayerTest, StartOffsetSkipsIntoTheSource) {

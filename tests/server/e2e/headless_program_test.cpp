@@ -8,10 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "settings/ini_file.h"
-#include "support/free_port.h"
-#include "support/server_process.h"
-#include "support/temp_dir.h"
+#include "support/headless_server.h"
 
 namespace quilla::testing {
 namespace {
@@ -31,18 +28,8 @@ bool IsStamped(const std::string& line) {
 
 class HeadlessProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = temp_.path();
-    const auto ini = dir_ / "sys.ini";
-    for (const char* key : {"Radio", "SpeechToken", "SpeechAudio"}) {
-      settings::WriteProfileString(ini, "Services", key, "http://127.0.0.1:9");
-    }
-    WriteLoopbackLibrarySettings(ini);
-  }
-
-  TempDir temp_{"quilla-headless-program-"};
-  std::filesystem::path dir_;
-  ServerProcess server_;
+  HeadlessServer server_{QUILLA_SERVER_HEADLESS_BINARY};
+  const std::filesystem::path& dir_ = server_.config_dir();
 };
 
 TEST_F(HeadlessProgramTest, HelpListsTheCommandsAndTheLogFileGetsEveryLineWithItsTime) {
@@ -51,11 +38,7 @@ TEST_F(HeadlessProgramTest, HelpListsTheCommandsAndTheLogFileGetsEveryLineWithIt
     std::ofstream earlier(log);
     earlier << "an earlier run\n";
   }
-  ASSERT_TRUE(server_.Start(QUILLA_SERVER_HEADLESS_BINARY,
-                            {"--start", "--port", std::to_string(FreeLoopbackPort()),
-                             "--config-dir", dir_.string(), "--audio-output", "null", "--log",
-                             log.string()}));
-  ASSERT_TRUE(server_.WaitForLine("服务端启动成功", 10s)) << server_.Transcript();
+  ASSERT_TRUE(server_.Start({.arguments = {"--log", log.string()}})) << server_.Transcript();
 
   server_.Type("help");
   for (const char* command : {"users", "kick|ban|unban", "queue", "library", "help", "quit"}) {
@@ -65,8 +48,7 @@ TEST_F(HeadlessProgramTest, HelpListsTheCommandsAndTheLogFileGetsEveryLineWithIt
     EXPECT_EQ(line.find("未知命令"), std::string::npos) << line;
   }
 
-  server_.Type("quit");
-  ASSERT_EQ(server_.Wait(10s), 0) << server_.Transcript();
+  ASSERT_EQ(server_.Quit(), 0) << server_.Transcript();
 
   std::ifstream in(log);
   std::vector<std::string> lines;
@@ -82,14 +64,11 @@ TEST_F(HeadlessProgramTest, HelpListsTheCommandsAndTheLogFileGetsEveryLineWithIt
 }
 
 TEST_F(HeadlessProgramTest, AnUnwritableLogFileIsReportedAndTheServerServesAnyway) {
-  ASSERT_TRUE(server_.Start(QUILLA_SERVER_HEADLESS_BINARY,
-                            {"--start", "--port", std::to_string(FreeLoopbackPort()),
-                             "--config-dir", dir_.string(), "--audio-output", "null", "--log",
-                             (dir_ / "no-such-folder" / "server.log").string()}));
+  ASSERT_TRUE(
+      server_.Launch({.arguments = {"--log", (dir_ / "no-such-folder" / "server.log").string()}}));
   EXPECT_TRUE(server_.WaitForLine("无法写入日志文件", 10s)) << server_.Transcript();
   EXPECT_TRUE(server_.WaitForLine("服务端启动成功", 10s)) << server_.Transcript();
-  server_.Type("quit");
-  EXPECT_EQ(server_.Wait(10s), 0);
+  EXPECT_EQ(server_.Quit(), 0);
 }
 
 }  // namespace

@@ -7,9 +7,8 @@
 #include <filesystem>
 
 #include "settings/ini_file.h"
+#include "support/headless_server.h"
 #include "support/protocol_peer.h"
-#include "support/server_process.h"
-#include "support/temp_dir.h"
 #include "support/wait_until.h"
 
 namespace quilla::testing {
@@ -19,27 +18,11 @@ using namespace std::chrono_literals;
 
 class HeadlessServerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = temp_.path();
-    // Every outside service points at a closed loopback port.
-    const auto ini = dir_ / "sys.ini";
-    settings::WriteProfileString(ini, "Services", "Radio", "http://127.0.0.1:9");
-    settings::WriteProfileString(ini, "Services", "SpeechToken", "http://127.0.0.1:9");
-    settings::WriteProfileString(ini, "Services", "SpeechAudio", "http://127.0.0.1:9");
-    WriteLoopbackLibrarySettings(ini);
-    port_ = FreeLoopbackPort();
-  }
+  void StartServer() { ASSERT_TRUE(server_.Start()) << server_.Transcript(); }
 
-  void StartServer() {
-    ASSERT_TRUE(server_.Start(QUILLA_SERVER_BINARY,
-                              {"--headless", "--start", "--port", std::to_string(port_),
-                               "--config-dir", dir_.string(), "--audio-output", "null"}));
-    ASSERT_TRUE(server_.WaitForLine("服务端启动成功", 10s)) << server_.Transcript();
-  }
-  TempDir temp_{"quilla-headless-"};
-  std::filesystem::path dir_;
-  int port_ = 0;
-  ServerProcess server_;
+  HeadlessServer server_{QUILLA_SERVER_BINARY};
+  const std::filesystem::path& dir_ = server_.config_dir();
+  const int port_ = server_.port();
 };
 
 TEST_F(HeadlessServerTest, ConsoleCommandsReachThePeers) {
@@ -69,9 +52,14 @@ TEST_F(HeadlessServerTest, ConsoleCommandsReachThePeers) {
   EXPECT_FALSE(ann.WaitFor("时间间隔", 5s, "30").command.empty());
   server_.Type("ban " + handle);
   EXPECT_FALSE(ann.WaitFor("禁止点歌", 5s).command.empty());
-  EXPECT_TRUE(server_.WaitForLine("\tAnn\t127.0.0.1\t", 10s));
+  // Still listed after the ban, now in the banned state.
   server_.Type("users");
-  EXPECT_TRUE(server_.WaitForLine("禁止点歌", 5s)) << server_.Transcript();
+  EXPECT_TRUE(server_.WaitForLineWhere(
+      [&](const std::string& line) {
+        return line.starts_with(handle + "\tAnn\t127.0.0.1\t") && line.ends_with("\t禁止点歌");
+      },
+      5s))
+      << server_.Transcript();
   server_.Type("unban " + handle);
   EXPECT_FALSE(ann.WaitFor("正常点歌", 5s).command.empty());
   server_.Type("kick " + handle);
@@ -111,21 +99,24 @@ TEST_F(HeadlessServerTest, StopClosesEveryConnectionAndListsNobody) {
   EXPECT_TRUE(server_.WaitForLine("Ann离开了", 10s));
   EXPECT_TRUE(server_.WaitForLine("音乐系统已关闭", 5s));
   EXPECT_TRUE(WaitUntil([&ann] { return ann.closed(); }, 10s));
+  // The console answers in order: once "dance" is answered, "users" has listed nobody.
+  server_.Type("users");
+  server_.Type("dance");
+  ASSERT_TRUE(server_.WaitForLine("未知命令：dance", 5s));
+  EXPECT_FALSE(server_.WaitForLine("\tAnn\t", 0ms)) << server_.Transcript();
   server_.Type("start");
-  EXPECT_TRUE(server_.WaitForLine("服务端启动成功", 5s));
-  server_.Type("quit");
-  EXPECT_EQ(server_.Wait(10s), 0);
+  EXPECT_TRUE(server_.WaitForLines("服务端启动成功", 2, 10s)) << server_.Transcript();
+  ProtocolPeer bob;
+  ASSERT_TRUE(bob.Connect(port_));
+  ASSERT_TRUE(bob.Join("Bob"));
+  EXPECT_FALSE(bob.WaitFor("首次获取", 5s).command.empty()) << "serving again";
+  EXPECT_EQ(server_.Quit(), 0);
 }
 
 TEST_F(HeadlessServerTest, APortInUseGivesTheFailureAndItsReason) {
-  ServerProcess first;
-  ASSERT_TRUE(
-      first.Start(QUILLA_SERVER_BINARY, {"--headless", "--start", "--port", std::to_string(port_),
-                                         "--config-dir", dir_.string(), "--audio-output", "null"}));
-  ASSERT_TRUE(first.WaitForLine("服务端启动成功", 10s));
-  ASSERT_TRUE(server_.Start(QUILLA_SERVER_BINARY,
-                            {"--headless", "--start", "--port", std::to_string(port_),
-                             "--config-dir", dir_.string(), "--audio-output", "null"}));
+  HeadlessServer first(QUILLA_SERVER_BINARY, dir_, port_);
+  ASSERT_TRUE(first.Start()) << first.Transcript();
+  ASSERT_TRUE(server_.Launch());
   ASSERT_TRUE(server_.WaitForLine("服务端启动失败！！！", 10s)) << server_.Transcript();
   // One more line says why.
   std::string reason;
@@ -139,10 +130,8 @@ TEST_F(HeadlessServerTest, APortInUseGivesTheFailureAndItsReason) {
       },
       10s);
   EXPECT_NE(reason.find(std::to_string(port_)), std::string::npos) << server_.Transcript();
-  server_.Type("quit");
-  EXPECT_EQ(server_.Wait(10s), 0);
-  first.Type("quit");
-  EXPECT_EQ(first.Wait(10s), 0);
+  EXPECT_EQ(server_.Quit(), 0);
+  EXPECT_EQ(first.Quit(), 0);
 }
 
 }  // namespace

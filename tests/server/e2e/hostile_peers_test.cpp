@@ -89,8 +89,10 @@ class HostilePeersTest : public ::testing::Test {
     server::RuntimeSettings settings;
     settings.sys_ini = ini;
     server::RuntimeStandIns stand_ins;
-    stand_ins.steady_now = [this] {
-      return std::chrono::steady_clock::now() + std::chrono::milliseconds(skipped_ms_.load());
+    // The server's monotonic clock stands still unless the test moves it (Skip): the
+    // rows that count seconds count them exactly, however long the machine takes.
+    stand_ins.steady_now = [this, start = std::chrono::steady_clock::now()] {
+      return start + std::chrono::milliseconds(skipped_ms_.load());
     };
     server_ = std::make_unique<server::testing::RuntimeWithFakes>(settings, stand_ins);
     ASSERT_TRUE(server_->StartServingWithoutSongs());
@@ -242,8 +244,7 @@ TEST_F(HostilePeersTest, EachIsRefusedWhileAWellBehavedListenerIsServed) {
          JoinAndWait(peer, "Prompt");
          ASSERT_TRUE(peer.Send(msg::BuildRequestSong(Song("One"))));
          ASSERT_FALSE(peer.WaitFor("歌曲增加", kWait, "One-Prompt").command.empty());
-         // 13.5 s on (and the real time this takes, far below half a second): too early.
-         t.Skip(13500ms);
+         t.Skip(13500ms);  // 13.5 s on: too early
          EXPECT_EQ(t.Refusal(peer, msg::BuildRequestSong(Song("Early"))), "点歌过快，请2秒后再点");
          t.Skip(1000ms);  // 14.5 s: within the second that clients may be early by
          ASSERT_TRUE(peer.Send(msg::BuildRequestSong(Song("Two"))));

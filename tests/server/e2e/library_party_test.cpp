@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "settings/ini_file.h"
+#include "support/headless_server.h"
 #include "support/library_search.h"
 #include "support/protocol_peer.h"
-#include "support/server_process.h"
 #include "support/temp_dir.h"
 #include "support/test_audio.h"
 
@@ -47,25 +46,16 @@ void Request(ProtocolPeer& peer, const std::string& requester, const client::Son
 class LibraryPartyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // No "Services" keys: the services default to the library. A home without music, so
-    // that without a folder the demo library is chosen.
-    ASSERT_TRUE(WriteLoopbackLibrarySettings(config_.path() / "sys.ini"));
+    // A home without music, so that without a folder the demo library is chosen.
     ASSERT_EQ(setenv("HOME", home_.path().c_str(), 1), 0);
     ASSERT_EQ(setenv("XDG_CONFIG_HOME", (home_.path() / ".config").c_str(), 1), 0);
-    port_ = FreeLoopbackPort();
   }
-  void TearDown() override {
-    server_.Type("quit");
-    EXPECT_EQ(server_.Wait(20s), 0);
-  }
+  void TearDown() override { EXPECT_EQ(server_.Quit(20s), 0); }
 
+  // No "Services" keys: the services default to the library.
   void StartServer(const std::vector<std::string>& extra) {
-    std::vector<std::string> args = {"--headless",          "--start",      "--port",
-                                     std::to_string(port_), "--config-dir", config_.path().string(),
-                                     "--audio-output",      "null"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    ASSERT_TRUE(server_.Start(QUILLA_SERVER_BINARY, args));
-    ASSERT_TRUE(server_.WaitForLine("服务端启动成功", 10s)) << server_.Transcript();
+    ASSERT_TRUE(server_.Start({.services_from_library = true, .arguments = extra}))
+        << server_.Transcript();
   }
   // Joins `peer` as `name` and returns the library address it was told.
   std::string JoinAndGetLibraryAddress(ProtocolPeer& peer, const std::string& name) {
@@ -87,10 +77,9 @@ class LibraryPartyTest : public ::testing::Test {
     }
   }
 
-  TempDir config_{"quilla-library-party-"};
   TempDir home_{"quilla-empty-home-"};
-  int port_ = 0;
-  ServerProcess server_;
+  HeadlessServer server_{QUILLA_SERVER_BINARY};
+  const int port_ = server_.port();
 };
 
 TEST_F(LibraryPartyTest, AListenerSearchesTheFolderByPinyinAndHearsTheRequest) {

@@ -9,9 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#include "settings/ini_file.h"
+#include "support/headless_server.h"
 #include "support/protocol_peer.h"
-#include "support/server_process.h"
 #include "support/stand_in_services.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -22,25 +21,38 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// Where `message` stands in what `peer` received (the order in which the server sent),
+// counting from `from`; the end of the list when it never came.
+std::size_t IndexOf(const ProtocolPeer& peer, const std::string& command, const std::string& text,
+                    std::size_t from = 0) {
+  const auto messages = peer.Messages();
+  for (std::size_t i = from; i < messages.size(); ++i) {
+    if (messages[i].command == command && messages[i].payload.find(text) != std::string::npos) {
+      return i;
+    }
+  }
+  return messages.size();
+}
+
+// The progress ticks `peer` received while the song stood at `position` ("mm:ss"), by the
+// song's own clock: each tick's time text ("mm:ss | mm:ss") says where it was.
+std::size_t TicksAt(const ProtocolPeer& peer, const std::string& position) {
+  std::size_t n = 0;
+  for (const auto& m : peer.MessagesOf("歌曲时间")) n += m.payload.starts_with(position + " |");
+  return n;
+}
+
 class PartyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    web_.WriteServerSettings(dir_ / "sys.ini");
-    port_ = FreeLoopbackPort();
-    ASSERT_TRUE(server_.Start(QUILLA_SERVER_BINARY,
-                              {"--headless", "--start", "--port", std::to_string(port_),
-                               "--config-dir", dir_.path().string()}));
-    ASSERT_TRUE(server_.WaitForLine("服务端启动成功", 10s));
+    ASSERT_TRUE(server_.Start({.services = web_.Services()}));
+    port_ = server_.port();
     ASSERT_TRUE(ann_.Connect(port_));
     ASSERT_TRUE(bob_.Connect(port_));
     ASSERT_TRUE(ann_.Join("Ann"));
     ASSERT_FALSE(ann_.WaitFor("首次获取", 5s).command.empty());
     ASSERT_TRUE(bob_.Join("Bob"));
     ASSERT_FALSE(bob_.WaitFor("首次获取", 5s).command.empty());
-  }
-  void TearDown() override {
-    server_.Type("quit");
-    server_.Wait(10s);
   }
   void RequestSong(ProtocolPeer& peer, const std::string& requester, const std::string& title,
                    const std::string& file, const std::string& lyrics) {
@@ -54,9 +66,8 @@ class PartyTest : public ::testing::Test {
   }
 
   StandInServices web_{ReadBytes(QUILLA_ANNOUNCEMENT_MP3)};
-  TempDir dir_{"quilla-party-"};
+  HeadlessServer server_{QUILLA_SERVER_BINARY};
   int port_ = 0;
-  ServerProcess server_;
   ProtocolPeer ann_;
   ProtocolPeer bob_;
 };
@@ -69,36 +80,33 @@ TEST_F(PartyTest, RequestsPlayInOrderThenTheRadioTakesOver) {
   ASSERT_EQ(started.payload, "Anng【*】cFirstg【*】cSingerg【*】c" + web_.Url("/pic/First.jpg"));
   EXPECT_LT(started.at - requested, 5s) << "the request timer's second, not a long wait";
 
-  // Progress and time, about ten times a second each: a second and a half of them.
-  ASSERT_TRUE(WaitUntil([this] { return bob_.MessagesOf("歌曲进度").size() >= 15; }, 10s));
-  const auto progress = bob_.MessagesOf("歌曲进度");
-  const auto times = bob_.MessagesOf("歌曲时间");
-  ASSERT_GE(progress.size(), 8u);
-  const auto span = progress.back().at - progress.front().at;
-  const double per_second = (progress.size() - 1) / std::chrono::duration<double>(span).count();
-  // Ten a second, with the slack a busy machine needs (a late timer, a delayed read).
-  EXPECT_GT(per_second, 5.0);
-  EXPECT_LT(per_second, 20.0);
-  EXPECT_EQ(times.size(), progress.size());
-  EXPECT_EQ(times.back().payload.substr(times.back().payload.size() - 5), "00:03");
-  // The lyrics line of second 1 arrives during that second.
-  const Received line = bob_.WaitFor("歌词变更", 2s, "第二句");
-  ASSERT_FALSE(line.command.empty());
-  EXPECT_GE(line.at - started.at, 900ms);
+  // Progress and time, ten times a second by the song's own clock: count the ticks that
+  // came while it stood at second 1, once second 2 has begun. (A busy machine may make a
+  // timer late, hence the slack; a tick that went out at some other pace would not fit.)
+  ASSERT_FALSE(bob_.WaitFor("歌曲时间", 10s, "00:02 | 00:03").command.empty());
+  const std::size_t ticks = TicksAt(bob_, "00:01");
+  EXPECT_GE(ticks, 4u);
+  EXPECT_LE(ticks, 16u);
+  EXPECT_EQ(bob_.MessagesOf("歌曲时间").size(), bob_.MessagesOf("歌曲进度").size());
+  // The lyrics line of second 1.2 comes after the ticks of second 1 have begun.
+  ASSERT_FALSE(bob_.WaitFor("歌词变更", 5s, "第二句").command.empty());
+  EXPECT_GT(IndexOf(bob_, "歌词变更", "第二句"), IndexOf(bob_, "歌曲时间", "00:01 | 00:03"));
 
-  // The second request starts when the first ends, announced to everyone.
+  // The second request starts when the first ends, announced to everyone: the first song
+  // was not cut short (it played into its last second), and no long gap followed it.
   RequestSong(bob_, "Bob", "Second", "b", "[00:01.00]x");
   const Received second = ann_.WaitFor("歌曲播放", 8s, "Second");
   ASSERT_FALSE(second.command.empty());
-  // The first song lasts three seconds: not cut short, and no long gap after it.
-  EXPECT_GT(second.at - started.at, 2s);
+  const std::size_t second_at = IndexOf(ann_, "歌曲播放", "Second");
+  EXPECT_LT(IndexOf(ann_, "歌曲时间", "00:02 | 00:03"), second_at);
   EXPECT_LT(second.at - started.at, 5500ms);
 
   // With "随机播放" ticked the radio follows the empty queue.
   server_.Type("random on");
   const Received radio = ann_.WaitFor("系统随机", 8s);
   ASSERT_EQ(radio.payload, "系统随机g【*】cRadio 101g【*】cDJg【*】c" + web_.Url("/pic/101.jpg"));
-  EXPECT_GT(radio.at - second.at, 2s);
+  // After the second song had played into its last second.
+  EXPECT_LT(IndexOf(ann_, "歌曲时间", "00:02 | 00:03", second_at), IndexOf(ann_, "系统随机", ""));
   EXPECT_FALSE(ann_.WaitFor("歌词变更", 3s, "电台第一句").command.empty());
 }
 

@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "server/core/server_state.h"
-#include "settings/ini_file.h"
+#include "support/headless_server.h"
 #include "support/local_http_server.h"
 #include "support/protocol_peer.h"
-#include "support/server_process.h"
 #include "support/temp_dir.h"
 #include "support/test_audio.h"
 
@@ -34,23 +33,18 @@ int ShownSeconds(const std::string& time_text) {
 class RestartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto ini = config_.path() / "sys.ini";
-    for (const char* key : {"Radio", "SpeechToken", "SpeechAudio"}) {
-      settings::WriteProfileString(ini, "Services", key, "http://127.0.0.1:9");
-    }
-    ASSERT_TRUE(WriteLoopbackLibrarySettings(ini));
     // A home without music: the library scans nothing of the user's.
     ASSERT_EQ(setenv("HOME", home_.path().c_str(), 1), 0);
     ASSERT_EQ(setenv("XDG_CONFIG_HOME", (home_.path() / ".config").c_str(), 1), 0);
     port_ = FreeLoopbackPort();
   }
 
-  void Start(ServerProcess& server) {
-    ASSERT_TRUE(server.Start(QUILLA_SERVER_BINARY,
-                             {"--headless", "--start", "--port", std::to_string(port_),
-                              "--config-dir", config_.path().string(), "--audio-output", "null",
-                              "--log-state-writes"}));
-    ASSERT_TRUE(server.WaitForLine("服务端启动成功", 10s)) << server.Transcript();
+  // The server on this test's folder and port; a restart is another one of these.
+  HeadlessServer Server() const {
+    return HeadlessServer(QUILLA_SERVER_BINARY, config_.path(), port_);
+  }
+  static void Start(HeadlessServer& server) {
+    ASSERT_TRUE(server.Start({.arguments = {"--log-state-writes"}})) << server.Transcript();
   }
   static std::size_t CountLines(const ServerProcess& server, const std::string& text) {
     std::size_t n = 0;
@@ -79,7 +73,7 @@ TEST_F(RestartTest, AKilledServerComesBackWithItsQueueSwitchesAndSong) {
 
   const std::vector<std::string> titles = {"first", "二", "three", "四", "five", "六"};
   {
-    ServerProcess server;
+    HeadlessServer server = Server();
     Start(server);
     ProtocolPeer ann;
     ASSERT_TRUE(ann.Connect(port_));
@@ -117,7 +111,7 @@ TEST_F(RestartTest, AKilledServerComesBackWithItsQueueSwitchesAndSong) {
   ASSERT_TRUE(saved.has_value()) << "the kill left a damaged file";
   const double saved_seconds = static_cast<double>(saved->playing->position_ms) / 1000.0;
 
-  ServerProcess server;
+  HeadlessServer server = Server();
   Start(server);
   ProtocolPeer bob;
   ASSERT_TRUE(bob.Connect(port_));
@@ -138,8 +132,7 @@ TEST_F(RestartTest, AKilledServerComesBackWithItsQueueSwitchesAndSong) {
     EXPECT_TRUE(server.WaitForLine(line, 1s)) << line << "\n" << server.Transcript();
   }
   // The switches as they were: what the restarted server saves holds them again.
-  server.Type("quit");
-  EXPECT_EQ(server.Wait(20s), 0);
+  EXPECT_EQ(server.Quit(20s), 0);
   const auto after = quilla::server::ParseServerState(ReadBytes(StateFile()));
   ASSERT_TRUE(after.has_value());
   EXPECT_TRUE(after->random_play);
@@ -159,7 +152,7 @@ TEST_F(RestartTest, ADamagedStateFileIsSetAsideAndTheServerStartsEmpty) {
     {
       std::ofstream(StateFile(), std::ios::binary) << damaged;
     }
-    ServerProcess server;
+    HeadlessServer server = Server();
     Start(server);
     EXPECT_TRUE(server.WaitForLine("状态文件已损坏", 5s)) << server.Transcript();
     EXPECT_EQ(ReadBytes(config_.path() / "server_state.txt.damaged"), damaged);
@@ -167,8 +160,7 @@ TEST_F(RestartTest, ADamagedStateFileIsSetAsideAndTheServerStartsEmpty) {
     server.Type("say 完");
     ASSERT_TRUE(server.WaitForLine("语音播报未开启", 5s)) << server.Transcript();
     EXPECT_EQ(CountLines(server, "\tAnn\t"), 0u) << server.Transcript();
-    server.Type("quit");
-    EXPECT_EQ(server.Wait(20s), 0);
+    EXPECT_EQ(server.Quit(20s), 0);
   }
 }
 

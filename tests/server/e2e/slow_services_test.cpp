@@ -1,16 +1,16 @@
 // The real headless server while the radio service, the speech service and the media host
 // all keep it waiting (each answer is held until the test lets it go, as an answer that
 // takes eight seconds would be): the engine goes on serving everybody, and the slow songs
-// start with their messages in order. The figures are printed; the limits asserted here
-// are generous, for a loaded machine.
+// start with their messages in order. Nobody waiting is shown by the answers that come
+// while a service still holds its own; the times they took are printed as figures.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iostream>
 
+#include "support/headless_server.h"
 #include "support/protocol_peer.h"
-#include "support/server_process.h"
 #include "support/stand_in_services.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -29,20 +29,13 @@ double Millis(Clock::duration d) {
 class SlowServicesPartyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    web_.WriteServerSettings(dir_ / "sys.ini");
     for (Kind kind : {Kind::kMedia, Kind::kRadio, Kind::kSpeech}) web_.Hold(kind);
-    port_ = FreeLoopbackPort();
-    ASSERT_TRUE(server_.Start(QUILLA_SERVER_BINARY,
-                              {"--headless", "--start", "--port", std::to_string(port_),
-                               "--config-dir", dir_.path().string()}));
     // The start does not wait for the radio list, which the service holds.
-    ASSERT_TRUE(server_.WaitForLine("服务端启动成功", 10s));
+    ASSERT_TRUE(server_.Start({.services = web_.Services()}));
+    port_ = server_.port();
     ASSERT_TRUE(web_.WaitForArrivals(Kind::kRadio, 1, 10s));
   }
-  void TearDown() override {
-    server_.Type("quit");
-    EXPECT_EQ(server_.Wait(10s), 0);
-  }
+  void TearDown() override { EXPECT_EQ(server_.Quit(), 0); }
 
   // A console line's round trip through the engine thread: an unknown command's answer.
   Clock::duration ConsoleRoundTrip() {
@@ -68,11 +61,10 @@ class SlowServicesPartyTest : public ::testing::Test {
   }
 
   StandInServices web_{ReadBytes(QUILLA_ANNOUNCEMENT_MP3)};
-  TempDir dir_{"quilla-slow-"};
+  HeadlessServer server_{QUILLA_SERVER_BINARY};
   int port_ = 0;
   int probes_ = 0;
   Clock::duration worst_{};
-  ServerProcess server_;
 };
 
 TEST_F(SlowServicesPartyTest, EveryoneIsServedWhileTheServicesHoldTheirAnswers) {
@@ -103,26 +95,14 @@ TEST_F(SlowServicesPartyTest, EveryoneIsServedWhileTheServicesHoldTheirAnswers) 
   ASSERT_EQ(started.payload, "Anng【*】cFirstg【*】cSingerg【*】c" + web_.Url("/pic/First.jpg"));
   ASSERT_TRUE(web_.WaitForArrivals(Kind::kSpeech, 1, 10s));
 
-  // The progress ticks of the playing song keep coming, about ten a second.
-  auto ticks_since = [&](Clock::time_point from) {
-    std::vector<Clock::time_point> at;
-    for (const auto& m : ann.MessagesOf("歌曲进度")) {
-      if (m.at >= from) at.push_back(m.at);
-    }
-    return at;
-  };
-  ASSERT_TRUE(WaitUntil([&] { return ticks_since(started.at).size() >= 16; }, 10s));
-  const auto ticks = ticks_since(started.at);
-  Clock::duration longest{};
-  for (std::size_t i = 1; i < ticks.size(); ++i)
-    longest = std::max(longest, ticks[i] - ticks[i - 1]);
-  const double per_second =
-      (ticks.size() - 1) / std::chrono::duration<double>(ticks.back() - ticks.front()).count();
-  std::cout << "[ figure ] progress ticks while speech and radio are held: " << per_second
-            << " per second, longest gap " << Millis(longest) << " ms\n";
-  EXPECT_GT(per_second, 5.0);
-  EXPECT_LT(per_second, 20.0);
-  EXPECT_LT(longest, 1s);
+  // The progress ticks of the playing song keep coming while speech and radio hold their
+  // answers: the song's seconds 1 and 2 pass, each shown by its ticks.
+  ASSERT_FALSE(ann.WaitFor("歌曲时间", 10s, "00:02 | 00:03").command.empty());
+  std::size_t ticks_at_1 = 0;
+  for (const auto& m : ann.MessagesOf("歌曲时间")) ticks_at_1 += m.payload.starts_with("00:01 |");
+  std::cout << "[ figure ] progress ticks in second 1 while speech and radio are held: "
+            << ticks_at_1 << "\n";
+  EXPECT_GE(ticks_at_1, 4u);
   Note("console while the song plays", ConsoleRoundTrip());
 
   // The song ends; the radio song that falls due waits for the held list, and still
@@ -157,7 +137,6 @@ TEST_F(SlowServicesPartyTest, EveryoneIsServedWhileTheServicesHoldTheirAnswers) 
   EXPECT_EQ(spoken[1], "即将播放的歌曲来自系统随机点播的Radio 101|tok-42|0");
 
   std::cout << "[ figure ] slowest join state or console answer: " << Millis(worst_) << " ms\n";
-  EXPECT_LT(worst_, 1s);
 }
 
 TEST_F(SlowServicesPartyTest, ASkipWhileASlowSongOpensStartsTheNextAndLeavesNoTraceOfIt) {

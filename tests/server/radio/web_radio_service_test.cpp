@@ -214,20 +214,18 @@ TEST(WebRadioServiceTest, UnreachableServiceGivesEmptyResultsQuickly) {
 
 TEST(WebRadioServiceTest, SilentServiceIsAbandonedAfterTheTimeout) {
   // Accepts the connection but never answers: the request gives up instead of hanging.
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
+  quilla::testing::Gate answer;
   LocalHttpServer silent;
-  silent.server().Get("/dev/api/",
-                      [released](const httplib::Request&, httplib::Response& response) {
-                        released.wait_for(std::chrono::seconds(5));
-                        response.set_content("{\"id\":1,\"type\":0}", "text/plain");
-                      });
+  silent.server().Get("/dev/api/", [&answer](const httplib::Request&, httplib::Response& response) {
+    answer.Wait(std::chrono::seconds(30));
+    response.set_content(R"({"list":[{"id":1,"type":0,"method":0}]})", "text/plain");
+  });
   silent.Start();
   WebRadioService radio(silent.Base(), std::chrono::milliseconds(500));
-  const auto started = std::chrono::steady_clock::now();
   EXPECT_THAT(radio.FetchRadioList("public_tuijian_rege"), IsEmpty());
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
-  release.set_value();
+  // Back while the service still holds its answer.
+  EXPECT_TRUE(silent.Requests().empty());
+  answer.Open();
 }
 
 TEST(WebRadioServiceTest, AStopRequestEndsTheCallsThatWaitOnASilentService) {

@@ -11,18 +11,17 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "server/audio/announcement_player.h"
 #include "support/free_port.h"
+#include "support/gate.h"
 #include "support/local_http_server.h"
+#include "support/speech_service_stand_in.h"
 #include "support/wait_until.h"
 
 namespace quilla::server {
@@ -30,9 +29,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using quilla::testing::FreeLoopbackPort;
-using quilla::testing::LocalHttpServer;
+using quilla::testing::Gate;
 using quilla::testing::QueryOf;
 using quilla::testing::WaitUntil;
+
+// Ends a held answer that a test forgot to let go; nothing waits it out.
+constexpr auto kPatience = 30s;
 
 constexpr char kClientId[] = "LocalTestClientId0000000";
 constexpr char kClientSecret[] = "LocalTestClientSecret00000000000";
@@ -68,68 +70,43 @@ bool IsAnnouncementName(const std::filesystem::path& file) {
          IsAlphanumeric(std::string_view(name).substr(12, 8));
 }
 
-// The speech service on 127.0.0.1: a token endpoint and an audio endpoint whose answers a
-// test can change, and a hook that runs (and may wait) before each audio answer.
-class FakeSpeechService {
- public:
-  FakeSpeechService() {
-    http.server().Get("/oauth/2.0/token", [this](const httplib::Request&, httplib::Response& r) {
-      std::lock_guard lock(mutex_);
-      r.set_content(token_answer, "application/json");
-    });
-    http.server().Get("/text2audio", [this](const httplib::Request& request, httplib::Response& r) {
-      std::function<void(const std::string&)> hook;
-      {
-        std::lock_guard lock(mutex_);
-        hook = before_audio;
-      }
-      if (hook) hook(request.get_param_value("tex"));
-      std::lock_guard lock(mutex_);
-      r.status = audio_status;
-      r.set_content(audio_body, audio_type.c_str());
-    });
-    http.Start();
-  }
+using Speech = quilla::testing::SpeechServiceStandIn;
 
-  ServiceSettings Settings() const {
-    ServiceSettings services;
-    services.radio = http.Base();
-    services.speech_token = http.Base();
-    services.speech_audio = http.Base();
-    services.speech_client_id = kClientId;
-    services.speech_client_secret = kClientSecret;
-    return services;
-  }
+// The speech service as it answers when all is well: a token, and the announcement's MP3.
+Speech::Answers ServiceAnswers() {
+  Speech::Answers answers;
+  answers.token = std::string("{\"access_token\":\"") + kToken +
+                  "\",\"session_key\":\"9mzdDZXu\",\"scope\":\"audio_tts_post\","
+                  "\"refresh_token\":\"25.x\",\"expires_in\":2592000}";
+  answers.audio_type = "audio/mp3";
+  answers.audio_body = Fixture("announcement_3s.mp3");
+  return answers;
+}
 
-  void Set(const std::function<void(FakeSpeechService&)>& change) {
-    std::lock_guard lock(mutex_);
-    change(*this);
-  }
+// ServiceAnswers, with every audio answer for the text `held` (for any text when `held` is
+// empty) waiting at `gate`.
+Speech::Answers HoldingAudioFor(const std::string& held, Gate& gate) {
+  Speech::Answers answers = ServiceAnswers();
+  answers.before_answer = [held, &gate](const std::string& path, const std::string& text) {
+    if (path == "/text2audio" && (held.empty() || text == held)) gate.Wait(kPatience);
+  };
+  return answers;
+}
 
-  // The "tex" values of the audio requests, decoded, in arrival order.
-  std::vector<std::string> SpokenTexts() const {
-    std::vector<std::string> texts;
-    for (const httplib::Request& request : http.ArrivalsAt("/text2audio")) {
-      const std::string query = QueryOf(request);
-      texts.push_back(httplib::detail::decode_url(query.substr(4, query.find("&tok=") - 4), true));
-    }
-    return texts;
-  }
+ServiceSettings SettingsFor(const Speech& service) {
+  ServiceSettings services;
+  services.radio = service.Base();
+  services.speech_token = service.Base();
+  services.speech_audio = service.Base();
+  services.speech_client_id = kClientId;
+  services.speech_client_secret = kClientSecret;
+  return services;
+}
 
-  // Guarded by mutex_ once the announcer runs; change them through Set().
-  std::string token_answer = std::string("{\"access_token\":\"") + kToken +
-                             "\",\"session_key\":\"9mzdDZXu\",\"scope\":\"audio_tts_post\","
-                             "\"refresh_token\":\"25.x\",\"expires_in\":2592000}";
-  std::string audio_type = "audio/mp3";
-  int audio_status = 200;
-  std::string audio_body = Fixture("announcement_3s.mp3");
-  std::function<void(const std::string& tex)> before_audio;
-
-  LocalHttpServer http;
-
- private:
-  std::mutex mutex_;
-};
+// Requests the service has answered (handled whole), any path.
+std::size_t Answered(const Speech& service) {
+  return service.http().Requests().size();
+}
 
 class VoiceAnnouncerTest : public ::testing::Test {
  protected:
@@ -169,14 +146,14 @@ class VoiceAnnouncerTest : public ::testing::Test {
 };
 
 TEST_F(VoiceAnnouncerTest, SpeaksTheWholePhraseWithTheChosenVoice) {
-  FakeSpeechService service;
-  VoiceAnnouncer announcer(service.Settings(), player_);
+  Speech service(ServiceAnswers());
+  VoiceAnnouncer announcer(SettingsFor(service), player_);
   const std::string text = "即将播放的歌曲来自系统随机点播的晴天";
 
   announcer.Speak(text, 3);
   announcer.WaitIdle();
 
-  const auto requests = service.http.Requests();
+  const auto requests = service.http().Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].method, "GET");
   EXPECT_EQ(requests[0].path, "/oauth/2.0/token");
@@ -202,24 +179,23 @@ TEST_F(VoiceAnnouncerTest, SpeaksTheWholePhraseWithTheChosenVoice) {
 TEST_F(VoiceAnnouncerTest, RepliesThatAreNotMp3AreSilence) {
   struct Case {
     std::string name;
-    std::function<void(FakeSpeechService&)> reply;
+    std::function<void(Speech::Answers&)> reply;
     std::string expected_token;
   };
   const Case cases[] = {
-      {"audio/mpeg is not audio/mp3", [](FakeSpeechService& s) { s.audio_type = "audio/mpeg"; },
+      {"audio/mpeg is not audio/mp3", [](Speech::Answers& s) { s.audio_type = "audio/mpeg"; },
        kToken},
-      {"type written in capitals", [](FakeSpeechService& s) { s.audio_type = "Audio/MP3"; },
-       kToken},
+      {"type written in capitals", [](Speech::Answers& s) { s.audio_type = "Audio/MP3"; }, kToken},
       {"error answer",
-       [](FakeSpeechService& s) {
+       [](Speech::Answers& s) {
          s.audio_status = 500;
          s.audio_type = "application/json";
          s.audio_body = R"({"err_no":502,"err_msg":"access token invalid or no longer valid"})";
        },
        kToken},
       {"refused token: the text is still sent, without a token",
-       [](FakeSpeechService& s) {
-         s.token_answer = R"({"error":"invalid_client","error_description":"unknown client id"})";
+       [](Speech::Answers& s) {
+         s.token = R"({"error":"invalid_client","error_description":"unknown client id"})";
          s.audio_type = "application/json";
          s.audio_body = R"({"err_no":501,"err_msg":"Invalid token"})";
        },
@@ -227,14 +203,14 @@ TEST_F(VoiceAnnouncerTest, RepliesThatAreNotMp3AreSilence) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeSpeechService service;
+    Speech service(ServiceAnswers());
     service.Set(c.reply);
     {
-      VoiceAnnouncer announcer(service.Settings(), player_);
+      VoiceAnnouncer announcer(SettingsFor(service), player_);
       announcer.Speak("测试", 1);
       announcer.WaitIdle();
     }
-    const auto audio_requests = service.http.ArrivalsAt("/text2audio");
+    const auto audio_requests = service.http().ArrivalsAt("/text2audio");
     ASSERT_EQ(audio_requests.size(), 1u);
     EXPECT_NE(QueryOf(audio_requests[0]).find("&tok=" + c.expected_token + "&cuid="),
               std::string::npos)
@@ -245,34 +221,45 @@ TEST_F(VoiceAnnouncerTest, RepliesThatAreNotMp3AreSilence) {
   }
 }
 
-TEST_F(VoiceAnnouncerTest, UnreachableServiceIsSilenceAndSpeakNeverWaits) {
+TEST_F(VoiceAnnouncerTest, UnreachableServiceIsSilence) {
   ServiceSettings services;
   const std::string closed = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort());
   services.speech_token = closed;
   services.speech_audio = closed;
   VoiceAnnouncer announcer(services, player_);
 
-  const auto started = std::chrono::steady_clock::now();
   announcer.Speak("没有人在听", 0);
   announcer.Speak("", 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 50ms);
   announcer.WaitIdle();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
   EXPECT_FALSE(player_.IsPlaying());
   EXPECT_EQ(player_.CurrentFile(), std::filesystem::path());
   EXPECT_TRUE(AnnouncementFiles().empty());
 }
 
+TEST_F(VoiceAnnouncerTest, SpeakNeverWaitsForTheService) {
+  Gate answer;
+  Speech::Answers held = ServiceAnswers();
+  held.before_answer = [&answer](const std::string&, const std::string&) {
+    answer.Wait(kPatience);
+  };
+  Speech service(std::move(held));
+  VoiceAnnouncer announcer(SettingsFor(service), player_);
+
+  // Both calls come back while the service has not answered anything.
+  announcer.Speak("第一条", 0);
+  announcer.Speak("第二条", 0);
+  ASSERT_TRUE(answer.WaitForArrivals(1));
+  EXPECT_EQ(Answered(service), 0u);
+
+  answer.Open();
+  announcer.WaitIdle();
+  EXPECT_EQ(service.Texts(), (std::vector<std::string>{"第一条", "第二条"}));
+}
+
 TEST_F(VoiceAnnouncerTest, SecondAnnouncementCutsOffTheFirst) {
-  FakeSpeechService service;
-  std::promise<void> release_second;
-  std::shared_future<void> second_released = release_second.get_future().share();
-  service.Set([&](FakeSpeechService& s) {
-    s.before_audio = [second_released](const std::string& tex) {
-      if (tex == "第二条") second_released.wait_for(10s);
-    };
-  });
-  VoiceAnnouncer announcer(service.Settings(), player_);
+  Gate second_synthesised;
+  Speech service(HoldingAudioFor("第二条", second_synthesised));
+  VoiceAnnouncer announcer(SettingsFor(service), player_);
 
   announcer.Speak("第一条", 0);
   announcer.Speak("第二条", 0);
@@ -280,36 +267,30 @@ TEST_F(VoiceAnnouncerTest, SecondAnnouncementCutsOffTheFirst) {
   ASSERT_TRUE(WaitUntil([&] { return player_.IsPlaying(); }));
   const std::filesystem::path first = player_.CurrentFile();
   ASSERT_FALSE(first.empty());
-  release_second.set_value();
+  second_synthesised.Open();
   announcer.WaitIdle();
 
   const std::filesystem::path second = player_.CurrentFile();
   EXPECT_NE(second, first);
   EXPECT_FALSE(second.empty());
   EXPECT_TRUE(WaitUntil([&] { return player_.IsPlaying(); }));
-  EXPECT_EQ(service.SpokenTexts(), (std::vector<std::string>{"第一条", "第二条"}));
-  EXPECT_EQ(service.http.ArrivalsAt("/oauth/2.0/token").size(), 2u);  // a token each time
+  EXPECT_EQ(service.Texts(), (std::vector<std::string>{"第一条", "第二条"}));
+  EXPECT_EQ(service.http().ArrivalsAt("/oauth/2.0/token").size(), 2u);  // a token each time
   // The cut-off announcement's file does not stay behind.
   EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(first); }));
 }
 
 TEST_F(VoiceAnnouncerTest, AnnouncementsAreBuiltInCallOrderAndAFloodIsBounded) {
-  FakeSpeechService service;
-  std::promise<void> release_first;
-  std::shared_future<void> first_released = release_first.get_future().share();
-  service.Set([&](FakeSpeechService& s) {
-    s.audio_type = "audio/mpeg";  // keeps the player out of this test
-    s.before_audio = [first_released](const std::string& tex) {
-      if (tex == "1") first_released.wait_for(10s);
-    };
-  });
-  VoiceAnnouncer announcer(service.Settings(), player_);
+  Gate first_synthesised;
+  Speech service(HoldingAudioFor("1", first_synthesised));
+  service.Set([](Speech::Answers& s) { s.audio_type = "audio/mpeg"; });  // no player here
+  VoiceAnnouncer announcer(SettingsFor(service), player_);
 
   announcer.Speak("1", 0);
-  ASSERT_TRUE(WaitUntil([&] { return service.http.ArrivalsAt("/text2audio").size() == 1; }));
+  ASSERT_TRUE(first_synthesised.WaitForArrivals(1));
   const int flood = static_cast<int>(VoiceAnnouncer::kMaxPending) + 4;
   for (int i = 2; i <= flood + 1; ++i) announcer.Speak(std::to_string(i), 0);
-  release_first.set_value();
+  first_synthesised.Open();
   announcer.WaitIdle();
 
   // The one in flight, then the newest kMaxPending in call order.
@@ -317,28 +298,24 @@ TEST_F(VoiceAnnouncerTest, AnnouncementsAreBuiltInCallOrderAndAFloodIsBounded) {
   for (int i = flood + 2 - static_cast<int>(VoiceAnnouncer::kMaxPending); i <= flood + 1; ++i) {
     expected.push_back(std::to_string(i));
   }
-  EXPECT_EQ(service.SpokenTexts(), expected);
+  EXPECT_EQ(service.Texts(), expected);
 }
 
 TEST_F(VoiceAnnouncerTest, DestructionAbortsTheRequestInFlightAndDropsTheRest) {
-  FakeSpeechService service;
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  service.Set([&](FakeSpeechService& s) {
-    s.before_audio = [released](const std::string&) { released.wait_for(10s); };
-  });
-  auto announcer = std::make_unique<VoiceAnnouncer>(service.Settings(), player_);
+  Gate synthesised;
+  Speech service(HoldingAudioFor("", synthesised));
+  auto announcer = std::make_unique<VoiceAnnouncer>(SettingsFor(service), player_);
   announcer->Speak("一", 0);
   announcer->Speak("二", 0);
   announcer->Speak("三", 0);
-  ASSERT_TRUE(WaitUntil([&] { return service.http.ArrivalsAt("/text2audio").size() == 1; }));
+  ASSERT_TRUE(synthesised.WaitForArrivals(1));
 
-  const auto started = std::chrono::steady_clock::now();
+  // Gone while the service still holds the audio: the request was not waited for.
   announcer.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
-  release.set_value();
+  EXPECT_EQ(service.http().Requests().size(), 1u) << "the token alone was answered";
+  synthesised.Open();
 
-  EXPECT_EQ(service.http.ArrivalsAt("/oauth/2.0/token").size(), 1u);
+  EXPECT_EQ(service.http().ArrivalsAt("/oauth/2.0/token").size(), 1u);
   EXPECT_FALSE(player_.IsPlaying());
   EXPECT_EQ(player_.CurrentFile(), std::filesystem::path());
   EXPECT_TRUE(AnnouncementFiles().empty());
