@@ -81,6 +81,18 @@ FolderScanner::Verdict FolderScanner::Take(const std::string& path, const Folder
   return Verdict::kRead;
 }
 
+std::optional<FolderScanner::Verdict> FolderScanner::AsBefore(const std::string& path) const {
+  const auto known = songs_.find(path);
+  const auto refused = known == songs_.end() ? no_songs_.find(path) : no_songs_.end();
+  if (known == songs_.end() && refused == no_songs_.end()) return std::nullopt;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  const FileIdentity identity = IdentityOf(info);
+  if (known != songs_.end() && IdentityOf(known->second) == identity) return Verdict::kUnchanged;
+  if (refused != no_songs_.end() && refused->second == identity) return Verdict::kUnreadable;
+  return std::nullopt;
+}
+
 void FolderScanner::Forget(const std::string& path) {
   const auto song = songs_.find(path);
   if (song == songs_.end()) return;
@@ -156,7 +168,9 @@ ScanReport FolderScanner::Scan(const std::string& folder, const std::atomic<bool
           report.outside_links.Add(relative(entry.path()));
         continue;
       }
-      switch (Take(path, rule)) {
+      // A restart finds most files as they were: a stat tells, without opening them.
+      const std::optional<Verdict> as_before = link ? std::nullopt : AsBefore(path);
+      switch (as_before ? *as_before : Take(path, rule)) {
         case Verdict::kRead:
           ++report.read;
           changed = true;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -80,6 +81,10 @@ class FolderScanner {
   // Decides on the file at `path`, reading it when it is new or changed. A file indexed
   // before and refused now is left in the index for the caller to remove.
   Verdict Take(const std::string& path, const FolderRule& rule);
+  // kUnchanged or kUnreadable when the file at `path` is, as stat tells, the one the
+  // scanner decided on before; nullopt when it must be looked at. Only for files the
+  // walk found inside, not through a link: those lie where they were admitted.
+  std::optional<Verdict> AsBefore(const std::string& path) const;
   void Forget(const std::string& path);
 
   IndexStore& store_;

@@ -15,6 +15,12 @@ FileIdentity IdentityOf(const LibrarySong& song) {
   return {song.device, song.inode, song.size, song.mtime_ns};
 }
 
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::int64_t>(info.st_size),
+          std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
 std::optional<OpenedFile> OpenedFile::Open(const std::string& path) {
   // O_NONBLOCK: a FIFO named like a song must not hang the thread in open().
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -24,11 +30,7 @@ std::optional<OpenedFile> OpenedFile::Open(const std::string& path) {
     ::close(fd);
     return std::nullopt;
   }
-  const FileIdentity identity{
-      static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-      static_cast<std::int64_t>(info.st_size),
-      std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
-  return OpenedFile(fd, identity);
+  return OpenedFile(fd, IdentityOf(info));
 }
 
 OpenedFile::~OpenedFile() {

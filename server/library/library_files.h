@@ -5,6 +5,8 @@
 // else) after the scan is never served. Songs, lyrics and pictures are read only inside
 // the music folder (links resolved), unless links to places outside it were allowed.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -28,6 +30,8 @@ struct FileIdentity {
 
 // The identity the song's file had when it was indexed.
 FileIdentity IdentityOf(const LibrarySong& song);
+// The identity of the file `info` (from stat or fstat) describes.
+FileIdentity IdentityOf(const struct stat& info);
 
 // A regular file open for reading, closed when it goes. Move-only.
 class OpenedFile {
