@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "client/app/main_window.h"
-#include "qt/picture_fetcher.h"
 #include "client/app/quit_signals.h"
 #include "client/app/single_instance.h"
 #include "client/core/client_options.h"
 #include "client/core/toolkit_arguments.h"
+#include "client/ui/lyrics_position.h"
 #include "client/ui/platform_choice.h"
+#include "qt/picture_fetcher.h"
 #include "quilla/version.h"
+#include "settings/atomic_file.h"
 #include "settings/config_dir.h"
 
 namespace {
@@ -79,10 +81,18 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The one client of this folder: what a crash left in the middle of writing its files
+  // goes before the window reads them.
+  const ClientSettings settings(options->config_dir);
+  quilla::settings::RemoveAbandonedTempFiles(
+      {settings.ProfileFile(), settings.LyricsFontFile(), settings.LyricsColorFile(),
+       settings.ExitProfileFile(), settings.RequestHistoryFile(), settings.ExitRequestHistoryFile(),
+       options->config_dir / quilla::client::kLyricsPositionFile});
+
   QuitSignals quit_signals;
   int exit_code = 0;
   {
-    MainWindow window(ClientSettings(options->config_dir), {options->server, {}});
+    MainWindow window(settings, {options->server, {}});
     QObject::connect(&instance, &SingleInstance::RaiseRequested, &window,
                      &MainWindow::BringToFront);
     QObject::connect(&quit_signals, &QuitSignals::Requested, &window,

@@ -15,6 +15,7 @@
 #include "server/app/library_console.h"
 #include "server/app/log_file.h"
 #include "server/app/quit_signals.h"
+#include "settings/atomic_file.h"
 #include "settings/config_dir.h"
 
 namespace quilla::server {
@@ -93,12 +94,14 @@ std::optional<ServerOptions> ReadCommandLine(int argc, char** argv, std::string_
   }
   std::error_code ec;
   std::filesystem::create_directories(options->config_dir, ec);
+  settings::RemoveAbandonedTempFiles(
+      {options->config_dir / kSysIniFileName, options->config_dir / kStateFileName});
   return options;
 }
 
 RuntimeSettings RuntimeSettingsFor(const ServerOptions& options) {
   RuntimeSettings settings;
-  settings.sys_ini = options.config_dir / "sys.ini";
+  settings.sys_ini = options.config_dir / kSysIniFileName;
   settings.port = ResolvePort(options, settings.sys_ini);
   settings.audio_output = ResolveAudioOutput(options, settings.sys_ini);
   settings.lan_ip = protocol::LocalLanAddress();

@@ -13,7 +13,8 @@
 
 namespace quilla::server {
 
-// The state file's name beside sys.ini.
+// The settings file and the state file beside it, in the configuration directory.
+inline constexpr const char* kSysIniFileName = "sys.ini";
 inline constexpr const char* kStateFileName = "server_state.txt";
 
 // --log-state-writes: one line on standard output per write of the state file
@@ -25,7 +26,8 @@ class StateWriteLog final : public EngineObserver {
 
 // Reads the command line of `program`. Answers --help and --version, and a bad argument
 // with the usage on stderr; then returns nullopt with the exit code in `*exit_code`.
-// Otherwise creates the configuration directory and returns the options.
+// Otherwise creates the configuration directory, removes from it the temporary files that
+// a crash left in the middle of writing the server's files, and returns the options.
 std::optional<ServerOptions> ReadCommandLine(int argc, char** argv, std::string_view program,
                                              std::string_view version, int* exit_code);
 

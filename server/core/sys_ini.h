@@ -22,6 +22,8 @@ inline constexpr std::string_view kLibrary = "Library";
 inline constexpr std::string_view kLibraryPort = "Port";
 inline constexpr std::string_view kLibraryFolder = "Folder";
 inline constexpr std::string_view kLibraryHost = "Host";
+// "真": follow links that lead out of the music folder too; otherwise only those inside.
+inline constexpr std::string_view kLibraryFollowOutsideLinks = "FollowOutsideLinks";
 
 // [Limits]: caps on what peers may cost the server. Missing or not a whole number: the
 // default. The connections: see server/runtime/connection_limits.h (positive numbers only);

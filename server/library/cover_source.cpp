@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "server/library/default_cover.h"
-#include "server/library/small_file.h"
 #include "server/library/tag_reader.h"
 
 namespace quilla::server::library {
@@ -20,7 +19,7 @@ std::optional<CoverPicture> AsPicture(std::optional<std::string> bytes) {
   return CoverPicture{std::move(*bytes), std::move(type)};
 }
 
-std::optional<CoverPicture> PictureBeside(const LibrarySong& song) {
+std::optional<CoverPicture> PictureBeside(const LibrarySong& song, const LibraryFiles& files) {
   const std::filesystem::path file(song.path);
   const std::filesystem::path folder = file.parent_path();
   std::vector<std::string> names;
@@ -34,7 +33,7 @@ std::optional<CoverPicture> PictureBeside(const LibrarySong& song) {
     }
   }
   for (const std::string& name : names) {
-    if (auto picture = AsPicture(ReadSmallFile((folder / name).string(), kMaxPictureBytes)))
+    if (auto picture = AsPicture(files.ReadFileBeside((folder / name).string(), kMaxPictureBytes)))
       return picture;
   }
   return std::nullopt;
@@ -52,12 +51,14 @@ std::string PictureContentType(std::string_view bytes) {
   return "";
 }
 
-CoverPicture FindCover(const LibrarySong& song) {
+std::optional<CoverPicture> FindCover(const LibrarySong& song, const LibraryFiles& files) {
+  const std::optional<OpenedFile> file = files.OpenIndexedFile(song);
+  if (!file) return std::nullopt;
   if (song.embedded_cover) {
-    if (auto picture = AsPicture(ReadEmbeddedCover(song.path))) return std::move(*picture);
+    if (auto picture = AsPicture(ReadEmbeddedCover(*file, song.path))) return picture;
   }
-  if (auto picture = PictureBeside(song)) return std::move(*picture);
-  return {std::string(DefaultCoverPng()), "image/png"};
+  if (auto picture = PictureBeside(song, files)) return picture;
+  return CoverPicture{std::string(DefaultCoverPng()), "image/png"};
 }
 
 }  // namespace quilla::server::library

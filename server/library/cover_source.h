@@ -2,9 +2,11 @@
 // A song's cover picture: embedded in the file, else a picture beside it, else the
 // default cover, so every cover address the library hands out shows a picture.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "server/library/library_files.h"
 #include "server/library/song.h"
 
 namespace quilla::server::library {
@@ -20,8 +22,9 @@ std::string PictureContentType(std::string_view bytes);
 
 // The embedded picture when the index saw one; else, in the song's folder,
 // "<stem>.jpg/.jpeg/.png", then "cover", "folder" or "front" with those extensions (any
-// of the usual letter cases); else the default cover. A candidate that is not a picture
-// or is larger than 16 MiB is passed over. Thread-safe; reads the disk.
-CoverPicture FindCover(const LibrarySong& song);
+// of the usual letter cases) where `files` admits it; else the default cover. A candidate
+// that is not a picture or is larger than 16 MiB is passed over. nullopt only when the
+// song's file is no longer the one indexed. Thread-safe; reads the disk.
+std::optional<CoverPicture> FindCover(const LibrarySong& song, const LibraryFiles& files);
 
 }  // namespace quilla::server::library

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <initializer_list>
 
 #include "encoding/gbk.h"
 #include "encoding/utf8.h"
@@ -54,22 +55,31 @@ bool SplitAt(std::string_view name, std::string_view separator, bool once, std::
   return !left.empty() && !right.empty();
 }
 
-}  // namespace
-
-bool IsAudioFileName(std::string_view path) {
+// True when the extension of `path` is one of `known` (lower case), in any letter case.
+bool HasExtension(std::string_view path, std::initializer_list<std::string_view> known) {
   const auto dot = path.rfind('.');
   if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) return false;
   std::string extension(path.substr(dot + 1));
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* known : {"mp3", "flac", "ogg", "oga", "opus", "m4a", "wav"}) {
-    if (extension == known) return true;
-  }
-  return false;
+  return std::find(known.begin(), known.end(), extension) != known.end();
+}
+
+}  // namespace
+
+bool IsAudioFileName(std::string_view path) {
+  return HasExtension(path, {"mp3", "flac", "ogg", "oga", "opus", "m4a", "wav"});
+}
+
+bool IsLyricsOrPictureFileName(std::string_view path) {
+  return HasExtension(path, {"lrc", "jpg", "jpeg", "png"});
+}
+
+std::string PathText(std::string_view path) {
+  return IsValidUtf8(path) ? std::string(path) : encoding::GbkToUtf8(path);
 }
 
 std::string FileStemText(std::string_view path) {
-  std::string stem = std::filesystem::path(path).stem().string();
-  return IsValidUtf8(stem) ? stem : encoding::GbkToUtf8(stem);
+  return PathText(std::filesystem::path(path).stem().string());
 }
 
 NameTags TagsFromFileName(std::string_view stem) {

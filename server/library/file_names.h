@@ -11,8 +11,15 @@ namespace quilla::server::library {
 // .wav, in any letter case.
 bool IsAudioFileName(std::string_view path);
 
-// The file name of `path` without folder and extension, as UTF-8: names that are not
-// UTF-8 (copied from a Chinese Windows machine) are read as GBK.
+// True for the files a song takes from beside it: .lrc lyrics and .jpg, .jpeg and .png
+// pictures, in any letter case.
+bool IsLyricsOrPictureFileName(std::string_view path);
+
+// `path` as UTF-8: names that are not UTF-8 (copied from a Chinese Windows machine) are
+// read as GBK.
+std::string PathText(std::string_view path);
+
+// The file name of `path` without folder and extension, as UTF-8 (see PathText).
 std::string FileStemText(std::string_view path);
 
 struct NameTags {

@@ -1,8 +1,6 @@
 #include "server/library/http_service.h"
 
-#include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -32,10 +30,9 @@ void ProvideBytes(httplib::Response& response, std::shared_ptr<const std::string
       });
 }
 
-struct OpenFile {
-  explicit OpenFile(int descriptor) : fd(descriptor) {}
-  ~OpenFile() { ::close(fd); }
-  int fd;
+struct FileBeingSent {
+  explicit FileBeingSent(OpenedFile opened) : file(std::move(opened)) {}
+  OpenedFile file;
   std::vector<char> buffer;
 };
 
@@ -112,18 +109,10 @@ void SendBytes(const httplib::Request& request, httplib::Response& response, std
   ProvideBytes(response, std::make_shared<const std::string>(std::move(bytes)), content_type);
 }
 
-void SendFile(const httplib::Request& request, httplib::Response& response, const std::string& path,
+void SendFile(const httplib::Request& request, httplib::Response& response, OpenedFile file,
               const std::string& content_type) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat info {};
-  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    if (fd >= 0) ::close(fd);
-    ReplaceRanges(request, {});
-    response.status = 404;
-    return;
-  }
-  auto file = std::make_shared<OpenFile>(fd);
-  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const auto size = static_cast<std::uint64_t>(file.identity().size);
+  auto sent = std::make_shared<FileBeingSent>(std::move(file));
   response.set_header("Accept-Ranges", "bytes");
   const RangeDecision range = DecideRange(request.ranges, size);
   switch (range.outcome) {
@@ -149,16 +138,17 @@ void SendFile(const httplib::Request& request, httplib::Response& response, cons
   // cpp-httplib asks for [offset, offset + length) of the whole file, within the range.
   response.set_content_provider(
       size, content_type,
-      [file, size](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+      [sent, size](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
         if (offset >= size) return false;
-        if (file->buffer.empty()) file->buffer.resize(kFileChunkBytes);
+        std::vector<char>& buffer = sent->buffer;
+        if (buffer.empty()) buffer.resize(kFileChunkBytes);
         const std::size_t want = std::min({length, kFileChunkBytes, std::size_t(size - offset)});
         const ssize_t got =
-            ::pread(file->fd, file->buffer.data(), want, static_cast<off_t>(offset));
+            ::pread(sent->file.fd(), buffer.data(), want, static_cast<off_t>(offset));
         // A file that shrank while it was being sent ends the connection: the peer sees a
         // short body rather than made-up bytes.
         if (got <= 0) return false;
-        return sink.write(file->buffer.data(), static_cast<std::size_t>(got));
+        return sink.write(buffer.data(), static_cast<std::size_t>(got));
       });
 }
 

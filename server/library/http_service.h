@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "server/library/library_files.h"
+
 namespace quilla::server::library {
 
 struct HttpServiceLimits {
@@ -61,10 +63,10 @@ class HttpService {
 void SendBytes(const httplib::Request& request, httplib::Response& response, std::string bytes,
                const std::string& content_type);
 
-// Answers with the file at `path`: 200 with all of it, 206 with one validated range, 416
-// (with "Content-Range: bytes */size") for a range it cannot satisfy, 404 when the file
-// cannot be opened. Always "Accept-Ranges: bytes". The file is read as it is sent.
-void SendFile(const httplib::Request& request, httplib::Response& response, const std::string& path,
+// Answers with `file` (its size as opened): 200 with all of it, 206 with one validated
+// range, 416 (with "Content-Range: bytes */size") for a range it cannot satisfy. Always
+// "Accept-Ranges: bytes". The file is read as it is sent, and closed after.
+void SendFile(const httplib::Request& request, httplib::Response& response, OpenedFile file,
               const std::string& content_type);
 
 }  // namespace quilla::server::library

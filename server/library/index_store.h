@@ -21,7 +21,9 @@ class IndexStore {
   // Opens or creates the index file. A file that is not a usable index (damaged, or
   // written by a newer program) is moved aside as "<path>.broken" and a new one is
   // started; `note` then says so. When even that fails the store lives in memory only
-  // (nothing survives a restart) and `note` says why. Never throws.
+  // (nothing survives a restart) and `note` says why. An index of the previous version is
+  // brought up to date, its ids kept, and `note` says that every song is read again.
+  // Never throws.
   static std::unique_ptr<IndexStore> Open(const std::string& path, std::string* note);
   ~IndexStore();
   IndexStore(const IndexStore&) = delete;

@@ -48,6 +48,14 @@ void LibraryIndexer::Rescan() {
   Wake();
 }
 
+void LibraryIndexer::Recheck(std::string path) {
+  {
+    std::lock_guard lock(mutex_);
+    recheck_.insert(std::move(path));
+  }
+  Wake();
+}
+
 void LibraryIndexer::SetFolder(std::string folder) {
   {
     // Under the lock, so the scan thread cannot take the new folder and then see this
@@ -70,7 +78,7 @@ void LibraryIndexer::Run() {
   const std::unique_ptr<IndexStore> store = IndexStore::Open(options_.index_file, &note);
   if (!note.empty() && options_.on_note) options_.on_note(note);
   if (!store) return;  // not even an in-memory database: nothing can be indexed
-  FolderScanner scanner(*store);
+  FolderScanner scanner(*store, options_.follow_outside_links);
   // Building the search index takes time in proportion to the library (a few us a song):
   // while a long first scan runs, publish no more than a fifth of the time, so the scan
   // itself keeps most of it.
@@ -91,6 +99,7 @@ void LibraryIndexer::Run() {
   Clock::time_point first_change{}, last_change{};
   for (;;) {
     std::string folder;
+    std::vector<std::string> recheck;
     {
       std::lock_guard lock(mutex_);
       if (stop_) return;
@@ -105,7 +114,10 @@ void LibraryIndexer::Run() {
       }
       folder = folder_;
       if (scan_due) cancel_scan_ = false;
+      recheck.assign(recheck_.begin(), recheck_.end());
+      recheck_.clear();
     }
+    if (!recheck.empty() && scanner.Recheck(folder, recheck)) publish(true);
     // Watch before scanning, so a change made while the scan runs is not missed.
     if (watch_due) {
       watcher.Watch(folder);

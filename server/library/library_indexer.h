@@ -2,6 +2,7 @@
 // The library's scanner thread: opens the index file, publishes what it holds at once,
 // then scans the music folder in the background (publishing as the count grows), and
 // scans again on request and when the folder changes (inotify, after a quiet moment).
+// Single songs found changed when they were to be served are looked at again at once.
 // It owns the index store, the folder scanner and the watcher; nothing else touches them.
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
 #include "server/library/folder_scanner.h"
 #include "server/library/search_index.h"
@@ -20,6 +22,7 @@ namespace quilla::server::library {
 struct IndexerOptions {
   std::string folder;
   std::string index_file;
+  bool follow_outside_links = false;  // see folder_scanner.h
   bool watch_folder = true;
   // Quiet time after the last change in the folder before it is scanned again; a folder
   // that keeps changing is scanned at least every ten of these.
@@ -47,6 +50,8 @@ class LibraryIndexer {
 
   // The methods below may be called from any thread and never block on a scan.
   void Rescan();
+  // Looks again at the indexed song at `path` (its file changed since it was indexed).
+  void Recheck(std::string path);
   // Serves another folder: the running scan is cancelled and the new folder scanned;
   // songs of the old folder leave the index.
   void SetFolder(std::string folder);
@@ -64,6 +69,7 @@ class LibraryIndexer {
   std::string folder_;                    // guarded by mutex_
   bool folder_changed_ = false;           // guarded by mutex_
   bool rescan_requested_ = false;         // guarded by mutex_
+  std::unordered_set<std::string> recheck_;  // guarded by mutex_; paths of indexed songs
   bool stop_ = false;                     // guarded by mutex_
   std::atomic<bool> cancel_scan_{false};  // written under mutex_, read by the scan
   std::atomic<bool> scanning_{false};

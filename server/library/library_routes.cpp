@@ -1,6 +1,7 @@
 #include "server/library/library_routes.h"
 
 #include <charconv>
+#include <optional>
 
 #include "server/library/cover_source.h"
 #include "server/library/lyrics_source.h"
@@ -58,8 +59,9 @@ void AddLibraryRoutes(HttpService& service, LibraryRouteSources sources) {
     const std::string base = shared->base_url();
     std::vector<AnswerEntry> entries;
     for (const LibrarySong& song : page.songs) {
-      entries.push_back({song.id, song.title, song.artist, song.album, FindLyrics(song),
-                         MediaUrl(base, song.id), CoverUrl(base, song.id)});
+      entries.push_back({song.id, song.title, song.artist, song.album,
+                         FindLyrics(song, *shared->files), MediaUrl(base, song.id),
+                         CoverUrl(base, song.id)});
     }
     SendBytes(request, response, SearchAnswerJson(entries, page.total, form->page),
               "application/json; charset=utf-8");
@@ -70,7 +72,9 @@ void AddLibraryRoutes(HttpService& service, LibraryRouteSources sources) {
                 const auto index = shared->index();
                 const LibrarySong* song = index->Find(IdOf(request));
                 if (!song) return NotFound(request, response);
-                SendFile(request, response, song->path, MediaContentType(song->path));
+                std::optional<OpenedFile> file = shared->files->OpenIndexedFile(*song);
+                if (!file) return NotFound(request, response);
+                SendFile(request, response, std::move(*file), MediaContentType(song->path));
               });
 
   service.Get(std::string("/cover/") + kIdPattern,
@@ -78,8 +82,9 @@ void AddLibraryRoutes(HttpService& service, LibraryRouteSources sources) {
                 const auto index = shared->index();
                 const LibrarySong* song = index->Find(IdOf(request));
                 if (!song) return NotFound(request, response);
-                CoverPicture cover = FindCover(*song);
-                SendBytes(request, response, std::move(cover.bytes), cover.content_type);
+                std::optional<CoverPicture> cover = FindCover(*song, *shared->files);
+                if (!cover) return NotFound(request, response);
+                SendBytes(request, response, std::move(cover->bytes), cover->content_type);
               });
 
   service.Get(std::string("/lyrics/") + kIdPattern, [shared](const httplib::Request& request,
@@ -87,7 +92,7 @@ void AddLibraryRoutes(HttpService& service, LibraryRouteSources sources) {
     const auto index = shared->index();
     const LibrarySong* song = index->Find(IdOf(request));
     if (!song) return NotFound(request, response);
-    std::optional<std::string> lyrics = FindLyrics(*song);
+    std::optional<std::string> lyrics = FindLyrics(*song, *shared->files);
     if (!lyrics) {
       SendBytes(request, response, "no lyrics for this song\n", "text/plain; charset=utf-8");
       response.status = 404;

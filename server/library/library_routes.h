@@ -6,13 +6,15 @@
 //   GET /lyrics/<id>  the song's lyrics as UTF-8 text (the radio hands this address out);
 //                     404 for an id not indexed or a song without lyrics
 // An id is decimal digits; nothing else of a request path ever reaches the file system:
-// a song is found by id in the index, and only its indexed path is opened.
+// a song is found by id in the index, and only its indexed file is opened, while it is
+// the file indexed (library_files.h); a song whose file changed since gets 404.
 
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "server/library/http_service.h"
+#include "server/library/library_files.h"
 #include "server/library/search_index.h"
 
 namespace quilla::server::library {
@@ -22,6 +24,8 @@ struct LibraryRouteSources {
   std::function<std::shared_ptr<const SearchIndex>()> index;
   // "http://host:port" that listeners reach; thread-safe likewise.
   std::function<std::string()> base_url;
+  // Opens the songs and the files beside them.
+  std::shared_ptr<const LibraryFiles> files;
 };
 
 void AddLibraryRoutes(HttpService& service, LibraryRouteSources sources);

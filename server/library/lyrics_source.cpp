@@ -4,7 +4,6 @@
 
 #include "encoding/gbk.h"
 #include "encoding/utf8.h"
-#include "server/library/small_file.h"
 #include "server/library/tag_reader.h"
 
 namespace quilla::server::library {
@@ -80,16 +79,18 @@ std::optional<std::string> DecodeLyricsText(std::string_view bytes) {
   return WithCrLf(utf8);
 }
 
-std::optional<std::string> FindLyrics(const LibrarySong& song) {
+std::optional<std::string> FindLyrics(const LibrarySong& song, const LibraryFiles& files) {
+  const std::optional<OpenedFile> file = files.OpenIndexedFile(song);
+  if (!file) return std::nullopt;
   std::filesystem::path lrc(song.path);
   for (const char* extension : {".lrc", ".LRC", ".Lrc"}) {
     lrc.replace_extension(extension);
-    if (const auto bytes = ReadSmallFile(lrc.string(), kMaxLyricsFileBytes)) {
+    if (const auto bytes = files.ReadFileBeside(lrc.string(), kMaxLyricsFileBytes)) {
       if (auto text = DecodeLyricsText(*bytes)) return text;
     }
   }
   if (!song.embedded_lyrics) return std::nullopt;
-  const auto embedded = ReadEmbeddedLyrics(song.path);
+  const auto embedded = ReadEmbeddedLyrics(*file, song.path);
   return embedded ? DecodeLyricsText(*embedded) : std::nullopt;
 }
 

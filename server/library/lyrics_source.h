@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "server/library/library_files.h"
 #include "server/library/song.h"
 
 namespace quilla::server::library {
@@ -15,9 +16,10 @@ namespace quilla::server::library {
 // GBK. nullopt when the text is empty or only white space. Pure.
 std::optional<std::string> DecodeLyricsText(std::string_view bytes);
 
-// The lyrics of `song`: "<stem>.lrc" (or .LRC) beside the file first, then the embedded
-// lyrics when the index saw some. nullopt when there are none. Reads the disk on every
+// The lyrics of `song`: "<stem>.lrc" (or .LRC) beside the file first, where `files`
+// admits it, then the embedded lyrics when the index saw some. nullopt when there are
+// none, or when the song's file is no longer the one indexed. Reads the disk on every
 // call, so an .lrc added later counts at once. Thread-safe.
-std::optional<std::string> FindLyrics(const LibrarySong& song);
+std::optional<std::string> FindLyrics(const LibrarySong& song, const LibraryFiles& files);
 
 }  // namespace quilla::server::library

@@ -10,6 +10,7 @@ MusicLibrary::MusicLibrary(LibraryConfig config)
       indexer_(IndexerOptions{
           .folder = config_.folder,
           .index_file = config_.index_file,
+          .follow_outside_links = config_.follow_outside_links,
           .watch_folder = config_.watch_folder,
           .settle_time = config_.settle_time,
           .publish =
@@ -26,12 +27,17 @@ MusicLibrary::MusicLibrary(LibraryConfig config)
               [this](const std::string& note) {
                 if (config_.on_note) config_.on_note(note);
               }}),
+      files_(std::make_shared<LibraryFiles>(
+          config_.folder, config_.follow_outside_links,
+          [this](const std::string& path) { indexer_.Recheck(path); })),
       index_(std::make_shared<const SearchIndex>()) {
   AddLibraryRoutes(http_, RouteSources());
 }
 
 LibraryRouteSources MusicLibrary::RouteSources() const {
-  return {.index = [this] { return Snapshot(); }, .base_url = [this] { return BaseUrl(); }};
+  return {.index = [this] { return Snapshot(); },
+          .base_url = [this] { return BaseUrl(); },
+          .files = files_};
 }
 
 MusicLibrary::~MusicLibrary() {
@@ -53,6 +59,7 @@ void MusicLibrary::Rescan() {
   indexer_.Rescan();
 }
 void MusicLibrary::SetFolder(std::string folder) {
+  files_->SetFolder(folder);
   indexer_.SetFolder(std::move(folder));
 }
 std::string MusicLibrary::Folder() const {

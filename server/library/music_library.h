@@ -28,6 +28,7 @@
 
 #include "server/library/folder_scanner.h"
 #include "server/library/http_service.h"
+#include "server/library/library_files.h"
 #include "server/library/library_indexer.h"
 #include "server/library/library_routes.h"
 #include "server/library/search_index.h"
@@ -38,6 +39,9 @@ namespace quilla::server::library {
 struct LibraryConfig {
   std::string folder;      // the music folder, scanned recursively
   std::string index_file;  // the SQLite index (created when missing)
+  // Follow links to songs, lyrics, pictures and folders outside the music folder too
+  // (sys.ini [Library] FollowOutsideLinks); otherwise only links that stay inside it.
+  bool follow_outside_links = false;
   std::string bind_address = "0.0.0.0";
   int port = 8801;           // 0: any free port (see Port())
   std::string public_host;   // host listeners reach; in every "url"/"pic". Empty: 127.0.0.1
@@ -46,7 +50,7 @@ struct LibraryConfig {
   HttpServiceLimits http;
   // After every complete scan, on the scanner thread: folder, song count, files read.
   std::function<void(const ScanReport&)> on_scan_finished;
-  // A line worth logging (a damaged index moved aside), on the scanner thread.
+  // A line worth logging (a damaged or older index file), on the scanner thread.
   std::function<void(const std::string&)> on_note;
 };
 
@@ -86,6 +90,9 @@ class MusicLibrary {
   std::string BaseUrl() const;
   int Port() const { return http_.port(); }
 
+  // The songs' files, as the routes open them.
+  const LibraryFiles& files() const { return *files_; }
+
   // The song with this id, or nullopt; for paths that play indexed songs by id.
   std::optional<LibrarySong> FindSong(SongId id) const;
   // "<BaseUrl>/media/<id>" and "<BaseUrl>/cover/<id>".
@@ -102,6 +109,7 @@ class MusicLibrary {
   LibraryConfig config_;
   HttpService http_;
   LibraryIndexer indexer_;
+  const std::shared_ptr<LibraryFiles> files_;
   mutable std::mutex mutex_;
   std::shared_ptr<const SearchIndex> index_;  // guarded by mutex_
   std::optional<ScanReport> last_scan_;       // guarded by mutex_

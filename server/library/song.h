@@ -16,8 +16,12 @@ struct LibrarySong {
   std::string title, artist, album, genre;  // UTF-8; title never empty
   std::string file_stem;                    // the file name without folder and extension, UTF-8
   std::int64_t duration_ms = 0;
-  std::int64_t size = 0;      // bytes, when indexed
-  std::int64_t mtime_ns = 0;  // modification time when indexed, ns since the epoch
+  // The file when it was indexed (see library_files.h): a file that no longer has all
+  // four is not served.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;      // bytes
+  std::int64_t mtime_ns = 0;  // modification time, ns since the epoch
   bool embedded_cover = false;
   bool embedded_lyrics = false;
 

@@ -1,5 +1,7 @@
 #include "server/library/tag_reader.h"
 
+#include <fcntl.h>
+
 #include <taglib/attachedpictureframe.h>
 #include <taglib/fileref.h>
 #include <taglib/flacfile.h>
@@ -132,43 +134,74 @@ std::optional<std::string> LyricsOf(TagLib::File* file) {
   return std::nullopt;
 }
 
-// A file opened for reading only: opened for writing, as TagLib opens a file it may write,
-// its close tells the folder's watcher that it was written, and the library would scan
-// the whole folder again after every scan that read files.
-struct ReadOnlyFile {
-  std::unique_ptr<TagLib::FileStream> stream;
+// TagLib reads through a duplicate of the caller's descriptor (a stream closes what it is
+// given) under the song's own name, whose extension picks the format as for a path. Read
+// only: a file opened for writing, as TagLib opens a file it may write, would tell the
+// folder's watcher on its close that it was written, and every scan that read files
+// would start another one.
+class DescriptorStream final : public TagLib::FileStream {
+ public:
+  DescriptorStream(int fd, std::string name)
+      : TagLib::FileStream(fd, /*openReadOnly=*/true), name_(std::move(name)) {}
+  TagLib::FileName name() const override { return name_.c_str(); }
+
+ private:
+  std::string name_;
+};
+
+struct TaggedFile {
+  std::unique_ptr<DescriptorStream> stream;
   TagLib::FileRef ref;  // after the stream: it goes first
 };
 
-ReadOnlyFile Open(const std::string& path, bool read_properties) {
-  InstallTextHandlers();
-  ReadOnlyFile file;
-  file.stream = std::make_unique<TagLib::FileStream>(path.c_str(), /*openReadOnly=*/true);
-  if (file.stream->isOpen()) {
-    file.ref =
-        TagLib::FileRef(file.stream.get(), read_properties, TagLib::AudioProperties::Average);
+// Milliseconds of audio TagLib found; 0 when none.
+int LengthOf(const TagLib::FileRef& ref) {
+  const TagLib::AudioProperties* audio = ref.isNull() ? nullptr : ref.audioProperties();
+  return audio ? audio->lengthInMilliseconds() : 0;
+}
+
+// `name` picks the format by its extension; "" lets TagLib tell it by the content.
+TaggedFile OpenAs(const OpenedFile& file, const std::string& name) {
+  TaggedFile tagged;
+  const int copy = ::fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return tagged;
+  tagged.stream = std::make_unique<DescriptorStream>(copy, name);
+  if (tagged.stream->isOpen()) {
+    tagged.ref = TagLib::FileRef(tagged.stream.get(), true, TagLib::AudioProperties::Average);
   }
-  return file;
+  return tagged;
+}
+
+TaggedFile Open(const OpenedFile& file, const std::string& path) {
+  InstallTextHandlers();
+  TaggedFile by_name = OpenAs(file, path);
+  if (LengthOf(by_name.ref) > 0) return by_name;
+  // A song whose name says another format than it holds ("晴天.mp3" holding AAC, a link
+  // "a.wav" to an MP3) is a song all the same, as it is to the player.
+  return OpenAs(file, "");
 }
 
 }  // namespace
 
-LibrarySong ReadSongFile(const std::string& path, std::int64_t size, std::int64_t mtime_ns) {
+std::optional<LibrarySong> ReadSong(const OpenedFile& file, const std::string& path) {
+  const TaggedFile tagged = Open(file, path);
+  const TagLib::FileRef& ref = tagged.ref;
+  const int length_ms = LengthOf(ref);
+  if (length_ms <= 0) return std::nullopt;
   LibrarySong song;
   song.path = path;
-  song.size = size;
-  song.mtime_ns = mtime_ns;
+  const FileIdentity& identity = file.identity();
+  song.device = identity.device;
+  song.inode = identity.inode;
+  song.size = identity.size;
+  song.mtime_ns = identity.mtime_ns;
   song.file_stem = FileStemText(path);
-  const ReadOnlyFile file = Open(path, true);
-  const TagLib::FileRef& ref = file.ref;
-  if (!ref.isNull() && ref.tag()) {
-    const TagLib::Tag* tag = ref.tag();
+  song.duration_ms = length_ms;
+  if (const TagLib::Tag* tag = ref.tag()) {
     song.title = Utf8(tag->title());
     song.artist = Utf8(tag->artist());
     song.album = Utf8(tag->album());
     song.genre = Utf8(tag->genre());
-    if (const TagLib::AudioProperties* audio = ref.audioProperties())
-      song.duration_ms = audio->lengthInMilliseconds();
     song.embedded_cover = CoverOf(ref.file()).has_value();
     song.embedded_lyrics = LyricsOf(ref.file()).has_value();
   }
@@ -186,14 +219,14 @@ LibrarySong ReadSongFile(const std::string& path, std::int64_t size, std::int64_
   return song;
 }
 
-std::optional<std::string> ReadEmbeddedCover(const std::string& path) {
-  const ReadOnlyFile file = Open(path, false);
-  return file.ref.isNull() ? std::nullopt : CoverOf(file.ref.file());
+std::optional<std::string> ReadEmbeddedCover(const OpenedFile& file, const std::string& path) {
+  const TaggedFile tagged = Open(file, path);
+  return tagged.ref.isNull() ? std::nullopt : CoverOf(tagged.ref.file());
 }
 
-std::optional<std::string> ReadEmbeddedLyrics(const std::string& path) {
-  const ReadOnlyFile file = Open(path, false);
-  return file.ref.isNull() ? std::nullopt : LyricsOf(file.ref.file());
+std::optional<std::string> ReadEmbeddedLyrics(const OpenedFile& file, const std::string& path) {
+  const TaggedFile tagged = Open(file, path);
+  return tagged.ref.isNull() ? std::nullopt : LyricsOf(tagged.ref.file());
 }
 
 }  // namespace quilla::server::library

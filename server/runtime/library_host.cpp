@@ -5,7 +5,9 @@
 #include <string_view>
 #include <utility>
 
+#include "server/core/peer_text.h"
 #include "server/core/sys_ini.h"
+#include "server/library/file_names.h"
 #include "server/library/music_library.h"
 #include "server/library/radio_routes.h"
 #include "server/library/speech_routes.h"
@@ -56,6 +58,33 @@ std::string ScanLine(const library::ScanReport& report) {
   return "曲库：" + std::to_string(report.songs) + " 首歌（" + report.folder + "）";
 }
 
+// "a.mp3、b/c.mp3" and, when the scan passed over more than it named, "等 N 个".
+std::string NamesOf(const library::SkippedFiles& skipped) {
+  std::string names;
+  for (const std::string& name : skipped.names) {
+    names += (names.empty() ? "" : "、") + WithoutControls(library::PathText(name));
+  }
+  if (skipped.count > skipped.names.size()) names += " 等 " + std::to_string(skipped.count) + " 个";
+  return names;
+}
+
+// One line for each kind of file the scan passed over; none when it passed over nothing.
+std::vector<std::string> SkippedLines(const library::ScanReport& report) {
+  std::vector<std::string> lines;
+  if (report.unreadable.count > 0) {
+    lines.push_back("曲库：" + std::to_string(report.unreadable.count) +
+                    " 个文件读不出声音，未收录：" + NamesOf(report.unreadable));
+  }
+  if (report.outside_links.count > 0) {
+    lines.push_back("曲库：" + std::to_string(report.outside_links.count) +
+                    " 个链接指向音乐文件夹以外，未跟随：" + NamesOf(report.outside_links) +
+                    "。要跟随，在 sys.ini 的 [" + std::string(sys_ini::kLibrary) + "] 设置 " +
+                    std::string(sys_ini::kLibraryFollowOutsideLinks) + "=" +
+                    std::string(settings::kTrue));
+  }
+  return lines;
+}
+
 }  // namespace
 
 LibrarySettings LoadLibrarySettings(const std::filesystem::path& sys_ini,
@@ -67,6 +96,8 @@ LibrarySettings LoadLibrarySettings(const std::filesystem::path& sys_ini,
                         ? *folder_option
                         : Trimmed(settings::ReadProfileString(sys_ini, sys_ini::kLibrary, sys_ini::kLibraryFolder));
   settings.host = Trimmed(settings::ReadProfileString(sys_ini, sys_ini::kLibrary, sys_ini::kLibraryHost));
+  settings.follow_outside_links = settings::IsTrueText(Trimmed(settings::ReadProfileString(
+      sys_ini, sys_ini::kLibrary, sys_ini::kLibraryFollowOutsideLinks)));
   return settings;
 }
 
@@ -111,10 +142,12 @@ bool LibraryHost::Start() {
   library::LibraryConfig config;
   config.folder = choice.folder;
   config.index_file = index_file_.string();
+  config.follow_outside_links = settings_.follow_outside_links;
   config.port = settings_.port;
   config.public_host = host_;
   config.on_scan_finished = [this](const library::ScanReport& report) {
     Log(ScanLine(report));
+    for (const std::string& line : SkippedLines(report)) Log(line);
     std::lock_guard lock(callbacks_mutex_);
     if (on_scan_finished_) on_scan_finished_();
   };

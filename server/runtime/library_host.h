@@ -1,9 +1,10 @@
 #pragma once
 // The built-in music library as the server program runs it: its settings from sys.ini
-// ("Library": Port, Folder, Host) and the command line, the choice of folder (configured,
-// else the desktop's music folder, else the demo library), the HTTP service with the
-// search, radio and speech answers, and the lines the operator reads about it. The index
-// is built on the library's own threads; nothing here waits for a scan.
+// ("Library": Port, Folder, Host, FollowOutsideLinks) and the command line, the choice of
+// folder (configured, else the desktop's music folder, else the demo library), the HTTP
+// service with the search, radio and speech answers, and the lines the operator reads
+// about it (what each scan passed over among them). The index is built on the library's
+// own threads; nothing here waits for a scan.
 //
 // Use from main:
 //   LibraryHost library(LoadLibrarySettings(sys_ini, options.library), lan_ip,
@@ -40,6 +41,7 @@ struct LibrarySettings {
   int port = kDefaultLibraryPort;  // "Port"; 0: any free port
   std::string folder;              // "Folder" or --library; empty: choose one
   std::string host;                // "Host": the host listeners reach; empty: the LAN address
+  bool follow_outside_links = false;  // "FollowOutsideLinks" is "真"
 };
 
 // "Library" of `sys_ini` (a missing file or key gives the default; a port that is not a

@@ -1,11 +1,15 @@
 // The library's settings as the server program reads them from sys.ini ("Library": Port,
-// Folder, Host) and --library, and the folder it then serves: the configured one, else the
-// desktop's music folder when it holds music, else the demo library.
+// Folder, Host, FollowOutsideLinks) and --library, the folder it then serves (the
+// configured one, else the desktop's music folder when it holds music, else the demo
+// library), and what the operator reads of its scans.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +19,8 @@
 #include "server/runtime/library_host.h"
 #include "settings/ini_file.h"
 #include "support/temp_dir.h"
+#include "support/test_audio.h"
+#include "support/wait_until.h"
 
 namespace quilla::server {
 namespace {
@@ -53,6 +59,10 @@ TEST(LibrarySettingsTest, KeysOfSysIniWithTheirDefaults) {
            {{{"Port", ""}}, {8801, "", ""}},
            {{{"Port", "99999999999999999999"}}, {8801, "", ""}},
            {{{"Folder", ""}, {"Host", ""}}, {8801, "", ""}},
+           {{{"FollowOutsideLinks", "真"}}, {8801, "", "", true}},
+           {{{"FollowOutsideLinks", " 真 "}}, {8801, "", "", true}},
+           {{{"FollowOutsideLinks", "假"}}, {8801, "", "", false}},
+           {{{"FollowOutsideLinks", "true"}}, {8801, "", "", false}},
        }) {
     TempDir dir;
     const auto sys_ini = dir / "sys.ini";
@@ -63,6 +73,7 @@ TEST(LibrarySettingsTest, KeysOfSysIniWithTheirDefaults) {
     EXPECT_EQ(settings.port, c.expected.port) << keys;
     EXPECT_EQ(settings.folder, c.expected.folder) << keys;
     EXPECT_EQ(settings.host, c.expected.host) << keys;
+    EXPECT_EQ(settings.follow_outside_links, c.expected.follow_outside_links) << keys;
   }
 }
 
@@ -124,6 +135,56 @@ TEST_F(LibraryFolderChoiceTest, ConfiguredThenTheDesktopsMusicThenTheDemo) {
   status = Served(std::string("/nonexistent/usb"));
   EXPECT_EQ(status.folder, "/nonexistent/usb");
   EXPECT_FALSE(status.demo);
+}
+
+TEST_F(LibraryFolderChoiceTest, TheScanNamesWhatItPassedOverAndTheKeyThatFollowsLinksOut) {
+  const auto music = root_ / "music";
+  std::filesystem::create_directories(music);
+  std::string error;
+  ASSERT_TRUE(quilla::testing::WriteToneFile((music / "song.wav").string(), 0.3, &error)) << error;
+  WriteBytes(music / "secret.mp3", "not a song");
+  ASSERT_TRUE(quilla::testing::WriteToneFile((root_ / "elsewhere.mp3").string(), 0.3, &error))
+      << error;
+  std::filesystem::create_symlink(root_ / "elsewhere.mp3", music / "linked.mp3");
+  WriteLibraryKeys(sys_ini_, {{"Folder", music.string()}});
+  struct Case {
+    std::string follow;  // "FollowOutsideLinks"
+    std::size_t songs;
+  };
+  for (const Case& c : std::vector<Case>{{"", 1}, {"真", 2}}) {
+    SCOPED_TRACE("FollowOutsideLinks=" + c.follow);
+    WriteLibraryKeys(sys_ini_, {{"FollowOutsideLinks", c.follow}});
+    LibraryHost host(LoadLibrarySettings(sys_ini_, std::nullopt), "127.0.0.1",
+                     root_ / ("library" + std::to_string(c.songs) + ".db"));
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    std::atomic<bool> scanned{false};
+    host.SetLog([&](const std::string& line) {
+      std::lock_guard lock(mutex);
+      lines.push_back(line);
+    });
+    host.SetOnScanFinished([&] { scanned = true; });
+    ASSERT_TRUE(host.Start());
+    ASSERT_TRUE(quilla::testing::WaitUntil([&] { return scanned.load(); }));
+    EXPECT_EQ(host.Status().songs, c.songs);
+    host.Stop();
+
+    std::lock_guard lock(mutex);
+    const auto line_with = [&lines](const std::string& part) {
+      const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(part) != std::string::npos;
+      });
+      return found == lines.end() ? std::string() : *found;
+    };
+    const std::string unreadable = line_with("secret.mp3");
+    EXPECT_NE(unreadable.find("1 个文件读不出声音"), std::string::npos) << unreadable;
+    const std::string link = line_with("linked.mp3");
+    if (c.follow.empty()) {
+      EXPECT_NE(link.find("[Library] 设置 FollowOutsideLinks=真"), std::string::npos) << link;
+    } else {
+      EXPECT_EQ(link, "");
+    }
+  }
 }
 
 }  // namespace

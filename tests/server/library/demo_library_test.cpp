@@ -66,12 +66,12 @@ TEST(DemoLibraryTest, EightSongsWithTagsCoversAndLyricsThatTheLibraryIndexes) {
     artists.insert(song.artist);
 
     EXPECT_TRUE(song.embedded_cover);
-    const CoverPicture cover = FindCover(song);
+    const CoverPicture cover = FindCover(song, library.files()).value_or(CoverPicture{});
     EXPECT_EQ(cover.content_type, "image/png");
     EXPECT_NE(cover.bytes, std::string(DefaultCoverPng()));
     covers.insert(cover.bytes);
 
-    const std::optional<std::string> lyrics = FindLyrics(song);
+    const std::optional<std::string> lyrics = FindLyrics(song, library.files());
     ASSERT_TRUE(lyrics);
     EXPECT_NE(lyrics->find("[00:0"), std::string::npos) << *lyrics;
     EXPECT_NE(lyrics->find(song.title), std::string::npos) << *lyrics;

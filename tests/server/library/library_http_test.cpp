@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "client_answer.h"
 #include "library_folder.h"
 #include "server/library/default_cover.h"
+#include "server/library/library_files.h"
 #include "server/library/music_library.h"
 #include "support/raw_http.h"
 #include "support/wait_until.h"
@@ -205,6 +210,59 @@ TEST_F(LibraryHttpTest, OnlyIndexedSongsByIdReachTheDisk) {
     const RawHttpResponse answer = RawHttpExchange(port_, Get(path));
     EXPECT_EQ(answer.status, 404) << path;
     EXPECT_EQ(answer.body.find("not for listeners"), std::string::npos) << path;
+  }
+}
+
+// A song's file changed after the scan is never served as that song: 404 at once, and the
+// scanner looks at it again. A link out leaves the index; a link to a song inside and a
+// song written anew are read again and served as what they now are.
+TEST_F(LibraryHttpTest, ASongChangedAfterTheScanIsNotServedAndGoesBackToTheScanner) {
+  folder_.AddSong("linked out.wav", TestTags().Title("linked out").Lyrics("[00:01.00]words"));
+  folder_.AddSong("linked in.wav", TestTags().Title("linked in"));
+  folder_.AddSong("rewritten.wav", TestTags().Title("rewritten"));
+  const std::string other = folder_.AddSong("other.mp3", TestTags().Title("other"));
+  folder_.AddOutsideFile("secret", "root:x:0:0:not for listeners\n");
+  StartLibrary();
+  const auto replace_by_link = [this](const std::string& name, const std::string& target) {
+    std::filesystem::remove(folder_.Path(name));
+    folder_.AddLink(name, target);
+  };
+  struct Case {
+    std::string title, file;
+    std::function<void()> change;
+    bool stays;  // indexed again after the scanner's second look
+  };
+  for (const Case& c : std::vector<Case>{
+           {"linked out", "linked out.wav",
+            [&] { replace_by_link("linked out.wav", folder_.OutsidePath("secret")); }, false},
+           {"linked in", "linked in.wav", [&] { replace_by_link("linked in.wav", other); }, true},
+           {"rewritten", "rewritten.wav",
+            [&] { folder_.AddSong("rewritten.wav", TestTags().Title("rewritten"), 0.8); }, true},
+       }) {
+    SCOPED_TRACE(c.title);
+    const SongId id = IdOfTitle(c.title);
+    const std::string media = "/media/" + std::to_string(id);
+    const LibrarySong indexed = library_->FindSong(id).value();
+    c.change();
+    const RawHttpResponse refused = RawHttpExchange(port_, Get(media));
+    EXPECT_EQ(refused.status, 404);
+    EXPECT_EQ(refused.body.find("not for listeners"), std::string::npos);
+    const auto looked_at_again = [&] {
+      const std::optional<LibrarySong> now = library_->FindSong(id);
+      return c.stays ? now && IdentityOf(*now) != IdentityOf(indexed) : !now;
+    };
+    ASSERT_TRUE(testing::WaitUntil(looked_at_again));
+    if (c.stays) {
+      const RawHttpResponse served = RawHttpExchange(port_, Get(media));
+      EXPECT_EQ(served.status, 200);
+      EXPECT_EQ(served.body, testing::ReadBytes(folder_.Path(c.file)));
+    } else {
+      for (const char* route : {"/media/", "/cover/", "/lyrics/"}) {
+        const RawHttpResponse answer = RawHttpExchange(port_, Get(route + std::to_string(id)));
+        EXPECT_EQ(answer.status, 404) << route;
+        EXPECT_EQ(answer.body.find("not for listeners"), std::string::npos) << route;
+      }
+    }
   }
 }
 

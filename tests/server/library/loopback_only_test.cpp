@@ -57,8 +57,10 @@ TEST(LoopbackOnlyTest, OtherCallersGet403AndNothingRuns) {
   HttpService service;
   const auto only_first = [](std::string_view address) { return address == "127.0.0.1"; };
   const auto index = std::make_shared<const SearchIndex>();
-  const LibraryRouteSources sources{.index = [index] { return index; },
-                                    .base_url = [] { return std::string("http://127.0.0.1:1"); }};
+  const LibraryRouteSources sources{
+      .index = [index] { return index; },
+      .base_url = [] { return std::string("http://127.0.0.1:1"); },
+      .files = std::make_shared<const LibraryFiles>("/nonexistent", false)};
   AddLibraryRoutes(service, sources);
   AddRadioRoutes(service, sources, only_first);
   auto synthesizer = std::make_shared<CountingSynthesizer>();

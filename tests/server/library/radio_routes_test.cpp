@@ -40,10 +40,10 @@ class RadioRoutesTest : public ::testing::Test {
     folder_->AddSong("pop/tricky.mp3",
                      TestTags().Title(kTrickyTitle).Artist(kTrickyArtist).Genre("Popular"));
     folder_->AddFile("pop/tricky.lrc", "[00:01.00]第一句\n[00:02.50]second line\n");
-    // Files the tags cannot be read from still play; the library names them by file name.
+    // Songs without tags: the library names them by file name.
     for (int i = 0; i < kFillerSongs; ++i) {
-      folder_->AddFile("more/Artist " + std::to_string(i) + " - Song " + std::to_string(i) + ".mp3",
-                       "not really audio " + std::to_string(i));
+      folder_->AddSong("more/Artist " + std::to_string(i) + " - Song " + std::to_string(i) + ".mp3",
+                       {}, 0.3);
     }
   }
   static void TearDownTestSuite() {

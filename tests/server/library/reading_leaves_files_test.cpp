@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "server/library/folder_scanner.h"
 #include "server/library/folder_watcher.h"
 #include "server/library/index_store.h"
+#include "server/library/library_files.h"
 #include "server/library/tag_reader.h"
 
 namespace quilla::server::library {
@@ -34,9 +36,13 @@ TEST(ReadingLeavesFilesTest, AScanAndTheCoverAndLyricsReadsAreNoChangeToTheWatch
   const std::atomic<bool> cancel{false};
   const ScanReport report = scanner.Scan(folder.root().string(), cancel, [](bool) {});
   EXPECT_EQ(report.songs, 2u);
-  EXPECT_TRUE(ReadEmbeddedCover(tagged).has_value());
-  EXPECT_TRUE(ReadEmbeddedLyrics(tagged).has_value());
-  EXPECT_EQ(ReadSongFile(named, 0, 0).artist, "Band");
+  const std::optional<OpenedFile> tagged_file = OpenedFile::Open(tagged);
+  ASSERT_TRUE(tagged_file);
+  EXPECT_TRUE(ReadEmbeddedCover(*tagged_file, tagged).has_value());
+  EXPECT_TRUE(ReadEmbeddedLyrics(*tagged_file, tagged).has_value());
+  const std::optional<OpenedFile> named_file = OpenedFile::Open(named);
+  ASSERT_TRUE(named_file);
+  EXPECT_EQ(ReadSong(*named_file, named).value_or(LibrarySong{}).artist, "Band");
 
   // inotify queues a close's event as the file is closed: anything there is here now.
   EXPECT_FALSE(watcher.ReadEvents()) << "reading the songs looked like writing them";
