@@ -26,10 +26,18 @@ class Latencies {
             .count());
   }
 
-  // Adds "median_us", "p99_us", "cpu_median_us" and "cpu_p99_us" to the counters.
-  void Report(benchmark::State& state) {
-    Add(state, "", wall_);
-    Add(state, "cpu_", cpu_);
+  // Adds "median_us", "p99_us", "cpu_median_us" and "cpu_p99_us" to the counters, each
+  // name after `prefix`.
+  void Report(benchmark::State& state, const std::string& prefix = "") {
+    Add(state, prefix, wall_);
+    Add(state, prefix + "cpu_", cpu_);
+  }
+
+  // The `q` quantile of the wall times (0.99: the 99th percentile); 0 without samples.
+  double WallQuantile(double q) {
+    if (wall_.empty()) return 0;
+    std::sort(wall_.begin(), wall_.end());
+    return At(wall_, q);
   }
 
  private:
@@ -43,11 +51,12 @@ class Latencies {
                   std::vector<double>& samples) {
     if (samples.empty()) return;
     std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) {
-      return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * samples.size()))];
-    };
-    state.counters[prefix + "median_us"] = at(0.5);
-    state.counters[prefix + "p99_us"] = at(0.99);
+    state.counters[prefix + "median_us"] = At(samples, 0.5);
+    state.counters[prefix + "p99_us"] = At(samples, 0.99);
+  }
+
+  static double At(const std::vector<double>& sorted, double q) {
+    return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * sorted.size()))];
   }
 
   std::vector<double> wall_, cpu_;

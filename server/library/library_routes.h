@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "server/http/http_server.h"
 #include "server/library/http_service.h"
 #include "server/library/search_index.h"
 
@@ -24,7 +25,7 @@ struct LibraryRouteSources {
   std::function<std::string()> base_url;
 };
 
-void AddLibraryRoutes(HttpService& service, LibraryRouteSources sources);
+void AddLibraryRoutes(http::HttpServer& service, LibraryRouteSources sources);
 
 // "<base>/media/<id>", "<base>/cover/<id>" and "<base>/lyrics/<id>".
 std::string MediaUrl(const std::string& base_url, SongId id);

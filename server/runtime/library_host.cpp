@@ -10,6 +10,8 @@
 #include "server/library/radio_routes.h"
 #include "server/library/speech_routes.h"
 #include "server/library/speech_synthesizer.h"
+#include "server/runtime/connection_limits.h"
+#include "server/runtime/refusal_log_line.h"
 #include "settings/ini_file.h"
 
 namespace quilla::server {
@@ -67,6 +69,7 @@ LibrarySettings LoadLibrarySettings(const std::filesystem::path& sys_ini,
                         ? *folder_option
                         : Trimmed(settings::ReadProfileString(sys_ini, sys_ini::kLibrary, sys_ini::kLibraryFolder));
   settings.host = Trimmed(settings::ReadProfileString(sys_ini, sys_ini::kLibrary, sys_ini::kLibraryHost));
+  settings.http = LoadHttpLimits(sys_ini);
   return settings;
 }
 
@@ -113,6 +116,10 @@ bool LibraryHost::Start() {
   config.index_file = index_file_.string();
   config.port = settings_.port;
   config.public_host = host_;
+  config.http = settings_.http;
+  config.http.on_refused = [this](const protocol::RefusedConnections& refused) {
+    Log("曲库：" + RefusalText(refused));
+  };
   config.on_scan_finished = [this](const library::ScanReport& report) {
     Log(ScanLine(report));
     std::lock_guard lock(callbacks_mutex_);

@@ -2,7 +2,8 @@
 // The built-in music library as the server program runs it: its settings from sys.ini
 // ("Library": Port, Folder, Host) and the command line, the choice of folder (configured,
 // else the desktop's music folder, else the demo library), the HTTP service with the
-// search, radio and speech answers, and the lines the operator reads about it. The index
+// search, radio and speech answers, and the lines the operator reads about it (refused
+// HTTP connections among them, summed up at most once a minute). The index
 // is built on the library's own threads; nothing here waits for a scan.
 //
 // Use from main:
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "server/http/http_server.h"
 #include "server/library/music_folder_choice.h"
 #include "server/voice/service_settings.h"
 
@@ -40,10 +42,12 @@ struct LibrarySettings {
   int port = kDefaultLibraryPort;  // "Port"; 0: any free port
   std::string folder;              // "Folder" or --library; empty: choose one
   std::string host;                // "Host": the host listeners reach; empty: the LAN address
+  http::HttpServerLimits http;     // "Limits": the HTTP side's caps and deadlines
 };
 
 // "Library" of `sys_ini` (a missing file or key gives the default; a port that is not a
-// number from 0 to 65535 gives 8801); `folder_option` (--library) wins over "Folder".
+// number from 0 to 65535 gives 8801); `folder_option` (--library) wins over "Folder". The
+// HTTP limits from "Limits" (see connection_limits.h).
 LibrarySettings LoadLibrarySettings(const std::filesystem::path& sys_ini,
                                     const std::optional<std::string>& folder_option);
 
