@@ -5,13 +5,14 @@
 // client's form on a connection of its own from 127.0.0.2. Also in the same run: the same
 // queries in-process, for what HTTP itself costs.
 //
-// One run takes QUILLA_ATTACK_SECONDS (default 60) under attack plus a quarter of that
-// without; five runs, medians: --benchmark_filter=SearchUnderAttack.
+// One run takes QUILLA_ATTACK_SECONDS (default 60) under attack plus an eighth of that
+// without, before and after; five runs, medians: --benchmark_filter=SearchUnderAttack.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/http_attackers.h"
@@ -49,9 +50,10 @@ struct Searches {
   int done = 0;
 };
 
-// Searches one query after another, each on a new connection, for `duration`.
-Searches SearchFor(int port, const std::vector<std::string>& forms, Clock::duration duration) {
-  Searches searches;
+// Searches one query after another, each on a new connection, for `duration`; adds them
+// to `searches`.
+void SearchFor(int port, const std::vector<std::string>& forms, Clock::duration duration,
+               Searches& searches) {
   const auto end = Clock::now() + duration;
   for (std::size_t i = 0; Clock::now() < end; ++i) {
     const std::string& form = forms[i % forms.size()];
@@ -66,7 +68,6 @@ Searches SearchFor(int port, const std::vector<std::string>& forms, Clock::durat
     ++searches.done;
     if (!ok) ++searches.failed;
   }
-  return searches;
 }
 
 void BM_SearchUnderAttack(benchmark::State& state) {
@@ -92,17 +93,22 @@ void BM_SearchUnderAttack(benchmark::State& state) {
         in_process.Time([&] { benchmark::DoNotOptimize(corpus.index->Search(query, 1, 10)); });
       }
     }
-    Searches quiet = SearchFor(server.port(), forms, attack / 4);
+    // The quiet searches come before and after the attack, so a drift of the machine's
+    // load during the run weighs on both sides alike.
+    Searches quiet, attacked;
+    SearchFor(server.port(), forms, attack / 8, quiet);
     const auto before = server.Counters();
-    Searches attacked;
     std::uint64_t reconnects = 0, attackers_open = 0;
     {
       bench::HttpAttackers attackers(server.port(), {});
-      attacked = SearchFor(server.port(), forms, attack);
+      SearchFor(server.port(), forms, attack, attacked);
       reconnects = attackers.reconnects();
       attackers_open = attackers.open();
     }
     const auto after = server.Counters();
+    // The server closes what the crowd left behind before the quiet searches go on.
+    while (server.Counters().open != 0) std::this_thread::yield();
+    SearchFor(server.port(), forms, attack / 8, quiet);
 
     const double quiet_p99 = quiet.latencies.WallQuantile(0.99);
     const double attacked_p99 = attacked.latencies.WallQuantile(0.99);
