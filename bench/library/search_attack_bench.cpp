@@ -59,7 +59,8 @@ void SearchFor(int port, const std::vector<std::string>& forms, Clock::duration 
     const std::string& form = forms[i % forms.size()];
     const std::string request =
         "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded"
-        "\r\nContent-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form;
+        "\r\nContent-Length: " +
+        std::to_string(form.size()) + "\r\n\r\n" + form;
     bool ok = false;
     searches.latencies.Time([&] {
       const auto answer = testing::RawHttpExchange(port, request, "127.0.0.2");

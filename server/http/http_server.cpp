@@ -128,6 +128,8 @@ class HttpServer::Loop {
     if (!bind_address) return fail("not an address: " + address);
     unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
     if (bind_address->ss_family == AF_INET6) flags |= MHD_USE_IPv6;
+    // One option and its values a line.
+    // clang-format off
     daemon_ = MHD_start_daemon(
         flags, static_cast<uint16_t>(port), &Loop::Accept, this, &Loop::Access, this,
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<const sockaddr*>(&*bind_address),
@@ -141,6 +143,7 @@ class HttpServer::Loop {
         MHD_OPTION_URI_LOG_CALLBACK, &Loop::RequestLine, this,
         // The loop thread blocks SIGPIPE, so the library may use sendfile.
         MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1, MHD_OPTION_END);
+    // clang-format on
     if (daemon_ == nullptr) {
       return fail("cannot listen on " + address + ":" + std::to_string(port));
     }
@@ -210,7 +213,8 @@ class HttpServer::Loop {
     const Clock::duration sweep_period = deadlines_.SweepPeriod();
     Clock::time_point next_sweep = Clock::now() + sweep_period;
     while (!exit_) {
-      const auto until_sweep = std::chrono::ceil<std::chrono::milliseconds>(next_sweep - Clock::now());
+      const auto until_sweep =
+          std::chrono::ceil<std::chrono::milliseconds>(next_sweep - Clock::now());
       long long wait_ms = std::max<long long>(0, until_sweep.count());
       MHD_UNSIGNED_LONG_LONG library_ms = 0;
       if (MHD_get_timeout(daemon_, &library_ms) == MHD_YES) {
@@ -242,10 +246,17 @@ class HttpServer::Loop {
       if (found == open_.end()) continue;
       ::shutdown(found->second.fd, SHUT_RDWR);
       switch (phase) {
-        case Phase::kHead: ++cut_head_; break;
-        case Phase::kBody: ++cut_body_; break;
-        case Phase::kIdle: ++cut_idle_; break;
-        case Phase::kAnswering: break;
+        case Phase::kHead:
+          ++cut_head_;
+          break;
+        case Phase::kBody:
+          ++cut_body_;
+          break;
+        case Phase::kIdle:
+          ++cut_idle_;
+          break;
+        case Phase::kAnswering:
+          break;
       }
     }
     Report(tally_.Due(now));
@@ -279,10 +290,12 @@ class HttpServer::Loop {
     (void)socket_context;
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
       OpenConnection open;
-      if (const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
+      if (const auto* info =
+              MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
         open.fd = info->connect_fd;
       }
-      if (const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS)) {
+      if (const auto* info =
+              MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS)) {
         open.address = PeerAddress(info->client_addr, sizeof(sockaddr_storage));
       }
       self.admission_.Admit(open.address);
@@ -349,7 +362,8 @@ class HttpServer::Loop {
       request.remote_address = PeerAddressText(found->second.address);
     }
     // A body announced too large is refused before a byte of it is read.
-    if (DeclaresMoreThan(request, limits_.max_body_bytes)) return Answer(connection, StatusOnly(413));
+    if (DeclaresMoreThan(request, limits_.max_body_bytes))
+      return Answer(connection, StatusOnly(413));
     return MHD_YES;
   }
 
@@ -412,8 +426,8 @@ class HttpServer::Loop {
 
   HandlerPool pool_;
 
-  std::atomic<std::uint64_t> open_count_{0}, answered_{0}, cut_head_{0}, cut_body_{0},
-      cut_idle_{0}, refused_over_address_{0}, refused_over_total_{0};
+  std::atomic<std::uint64_t> open_count_{0}, answered_{0}, cut_head_{0}, cut_body_{0}, cut_idle_{0},
+      refused_over_address_{0}, refused_over_total_{0};
 };
 
 HttpServer::HttpServer(HttpServerLimits limits) : limits_(std::move(limits)) {}

@@ -54,11 +54,11 @@ struct HttpServerLimits {
 
 // What the server has done so far; counts only go up, except `open`.
 struct HttpServerCounters {
-  std::uint64_t open = 0;       // connections open now
-  std::uint64_t answered = 0;   // answers queued (routed or not)
-  std::uint64_t cut_head = 0;   // closed: the request head did not come in time
-  std::uint64_t cut_body = 0;   // closed: the body did not come in time
-  std::uint64_t cut_idle = 0;   // closed: kept alive without a next request in time
+  std::uint64_t open = 0;      // connections open now
+  std::uint64_t answered = 0;  // answers queued (routed or not)
+  std::uint64_t cut_head = 0;  // closed: the request head did not come in time
+  std::uint64_t cut_body = 0;  // closed: the body did not come in time
+  std::uint64_t cut_idle = 0;  // closed: kept alive without a next request in time
   std::uint64_t refused_over_address = 0;
   std::uint64_t refused_over_total = 0;
 };

@@ -10,7 +10,6 @@
 #include "server/library/radio_routes.h"
 #include "server/library/speech_routes.h"
 #include "server/library/speech_synthesizer.h"
-#include "server/runtime/connection_limits.h"
 #include "server/runtime/refusal_log_line.h"
 #include "settings/ini_file.h"
 
@@ -69,13 +68,13 @@ LibrarySettings LoadLibrarySettings(const std::filesystem::path& sys_ini,
                         ? *folder_option
                         : Trimmed(settings::ReadProfileString(sys_ini, sys_ini::kLibrary, sys_ini::kLibraryFolder));
   settings.host = Trimmed(settings::ReadProfileString(sys_ini, sys_ini::kLibrary, sys_ini::kLibraryHost));
-  settings.http = LoadHttpLimits(sys_ini);
   return settings;
 }
 
 LibraryHost::LibraryHost(LibrarySettings settings, std::string lan_ip,
-                         std::filesystem::path index_file)
+                         std::filesystem::path index_file, http::HttpServerLimits http)
     : settings_(std::move(settings)),
+      http_(std::move(http)),
       host_(settings_.host.empty() ? std::move(lan_ip) : settings_.host),
       index_file_(std::move(index_file)) {}
 
@@ -116,7 +115,7 @@ bool LibraryHost::Start() {
   config.index_file = index_file_.string();
   config.port = settings_.port;
   config.public_host = host_;
-  config.http = settings_.http;
+  config.http = http_;
   config.http.on_refused = [this](const protocol::RefusedConnections& refused) {
     Log("曲库：" + RefusalText(refused));
   };

@@ -42,12 +42,10 @@ struct LibrarySettings {
   int port = kDefaultLibraryPort;  // "Port"; 0: any free port
   std::string folder;              // "Folder" or --library; empty: choose one
   std::string host;                // "Host": the host listeners reach; empty: the LAN address
-  http::HttpServerLimits http;     // "Limits": the HTTP side's caps and deadlines
 };
 
 // "Library" of `sys_ini` (a missing file or key gives the default; a port that is not a
-// number from 0 to 65535 gives 8801); `folder_option` (--library) wins over "Folder". The
-// HTTP limits from "Limits" (see connection_limits.h).
+// number from 0 to 65535 gives 8801); `folder_option` (--library) wins over "Folder".
 LibrarySettings LoadLibrarySettings(const std::filesystem::path& sys_ini,
                                     const std::optional<std::string>& folder_option);
 
@@ -65,7 +63,9 @@ struct LibraryStatus {
 
 class LibraryHost {
  public:
-  LibraryHost(LibrarySettings settings, std::string lan_ip, std::filesystem::path index_file);
+  // `http`: the HTTP side's caps and deadlines (LoadHttpLimits); its refusals are logged.
+  LibraryHost(LibrarySettings settings, std::string lan_ip, std::filesystem::path index_file,
+              http::HttpServerLimits http = {});
   ~LibraryHost();  // Stop()
   LibraryHost(const LibraryHost&) = delete;
   LibraryHost& operator=(const LibraryHost&) = delete;
@@ -106,6 +106,7 @@ class LibraryHost {
   void Log(const std::string& line);
 
   LibrarySettings settings_;
+  http::HttpServerLimits http_;
   std::string host_;
   std::filesystem::path index_file_;
   std::mutex callbacks_mutex_;

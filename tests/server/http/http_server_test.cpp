@@ -69,7 +69,7 @@ TEST_F(HttpServerTest, RoutesByMethodAndPatternAndShowsTheHandlerTheRequest) {
     int status;
   };
   for (const Case& c : std::vector<Case>{
-           {Get("/items/x"), 404},            // the pattern must match the whole path
+           {Get("/items/x"), 404},  // the pattern must match the whole path
            {Get("/items/1/more"), 404},
            {Get("/nothing"), 404},
            {"DELETE /items/1 HTTP/1.1\r\nHost: x\r\n\r\n", 404},
@@ -100,8 +100,10 @@ TEST_F(HttpServerTest, BodiesOverTheLimitGet413AndTheConnectionAfterIsServed) {
   limits.max_body_bytes = 16;
   Start(limits);
   const std::string at_limit(16, 'a');
-  EXPECT_EQ(RawHttpExchange(server_->port(), "POST /items/1 HTTP/1.1\r\nHost: x\r\nContent-Length: 16"
-                                             "\r\n\r\n" + at_limit)
+  EXPECT_EQ(RawHttpExchange(server_->port(),
+                            "POST /items/1 HTTP/1.1\r\nHost: x\r\nContent-Length: 16"
+                            "\r\n\r\n" +
+                                at_limit)
                 .body,
             "posted 1: " + at_limit);
   // Announced too large: refused before the body is read.
@@ -109,16 +111,18 @@ TEST_F(HttpServerTest, BodiesOverTheLimitGet413AndTheConnectionAfterIsServed) {
                             "POST /items/1 HTTP/1.1\r\nHost: x\r\nContent-Length: 17\r\n\r\n")
                 .status,
             413);
-  EXPECT_EQ(RawHttpExchange(server_->port(), "POST /items/1 HTTP/1.1\r\nHost: x\r\n"
-                                             "Content-Length: 99999999999999999999999\r\n\r\n")
+  EXPECT_EQ(RawHttpExchange(server_->port(),
+                            "POST /items/1 HTTP/1.1\r\nHost: x\r\n"
+                            "Content-Length: 99999999999999999999999\r\n\r\n")
                 .status,
             413);
   // Chunked, growing past the limit: refused once it has come.
-  EXPECT_EQ(RawHttpExchange(server_->port(),
-                            "POST /items/1 HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
-                            "10\r\naaaaaaaaaaaaaaaa\r\n1\r\nb\r\n0\r\n\r\n")
-                .status,
-            413);
+  EXPECT_EQ(
+      RawHttpExchange(server_->port(),
+                      "POST /items/1 HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                      "10\r\naaaaaaaaaaaaaaaa\r\n1\r\nb\r\n0\r\n\r\n")
+          .status,
+      413);
   EXPECT_EQ(RawHttpExchange(server_->port(), Get("/items/5")).status, 200);
 }
 

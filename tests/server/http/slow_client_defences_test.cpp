@@ -109,8 +109,9 @@ TEST_F(SlowClientDefencesTest, HeadsThatDoNotCompleteInTimeAreCutEvenWhileBytesT
 
 TEST_F(SlowClientDefencesTest, BodiesThatStallAreCut) {
   Start(Short(false, true, false));
-  auto attackers = Attack(kAttackers, "POST /search HTTP/1.1\r\nHost: x\r\nContent-Length: 100"
-                                      "\r\n\r\nonly a part");
+  auto attackers = Attack(kAttackers,
+                          "POST /search HTTP/1.1\r\nHost: x\r\nContent-Length: 100"
+                          "\r\n\r\nonly a part");
   ASSERT_TRUE(WaitForOpen(kAttackers));
   RawHttpConnection listener(server_->port(), kListener);
   EXPECT_TRUE(Search(listener));
