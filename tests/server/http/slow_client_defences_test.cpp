@@ -80,9 +80,10 @@ class SlowClientDefencesTest : public ::testing::Test {
     return true;
   }
 
-  std::unique_ptr<HttpServer> server_;
   std::mutex mutex_;
   std::vector<protocol::RefusedConnections> reports_;  // guarded by mutex_
+  // Last, so it stops (and reports its last refusals) before what it reports to goes.
+  std::unique_ptr<HttpServer> server_;
 };
 
 TEST_F(SlowClientDefencesTest, HeadsThatDoNotCompleteInTimeAreCutEvenWhileBytesTrickleIn) {
