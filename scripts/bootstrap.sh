@@ -10,7 +10,7 @@ packages=(
   libmpv-dev
   libcurl4-openssl-dev
   libasio-dev zlib1g-dev libpcre2-dev
-  libcpp-httplib-dev
+  libmicrohttpd-dev libcpp-httplib-dev
   libtag1-dev libsqlite3-dev libopencc-dev unicode-data libbz2-dev
   libespeak-ng-dev espeak-ng-data libmp3lame-dev
   libavformat-dev libavcodec-dev libavutil-dev

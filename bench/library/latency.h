@@ -26,10 +26,15 @@ class Latencies {
             .count());
   }
 
-  // Adds "median_us", "p99_us", "cpu_median_us" and "cpu_p99_us" to the counters.
-  void Report(benchmark::State& state) {
-    ReportMedianAndP99(state, wall_);
-    ReportMedianAndP99(state, cpu_, "cpu_");
+  // Adds "median_us", "p99_us", "cpu_median_us" and "cpu_p99_us" to the counters, each
+  // name after `prefix`.
+  void Report(benchmark::State& state, const std::string& prefix = "") {
+    ReportMedianAndP99(state, wall_, prefix);
+    ReportMedianAndP99(state, cpu_, prefix + "cpu_");
+  }
+
+  // The `q` quantile of the wall times (0.99: the 99th percentile); 0 without samples.
+  double WallQuantile(double q) const { return Percentile(wall_, q); }
   }
 
  private:

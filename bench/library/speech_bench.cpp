@@ -42,7 +42,7 @@ std::size_t Announce(const ServiceSettings& services, const std::string& text) {
 }
 
 void RunAnnouncements(benchmark::State& state, std::shared_ptr<SpeechSynthesizer> synthesizer) {
-  HttpService service;
+  http::HttpServer service;
   AddSpeechRoutes(service, std::move(synthesizer));
   std::string error;
   if (!service.Start("127.0.0.1", 0, &error)) {

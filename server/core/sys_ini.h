@@ -40,6 +40,12 @@ inline constexpr std::string_view kLimitQueue = "Queue";      // rows of the req
 inline constexpr std::string_view kLimitVoiceSeconds = "VoiceSeconds";  // between two voice texts
 inline constexpr std::string_view kLimitJoinSeconds = "JoinSeconds";    // to join after connecting
 inline constexpr std::string_view kLimitKickMilliseconds = "KickMilliseconds";  // "卸载" to close
+// The library's HTTP side: see server/runtime/connection_limits.h.
+inline constexpr std::string_view kLimitHttpConnections = "HttpConnections";  // open at once
+inline constexpr std::string_view kLimitHttpPerAddress = "HttpPerAddress";    // from one address
+inline constexpr std::string_view kLimitHttpHeadSeconds = "HttpHeadSeconds";  // request head
+inline constexpr std::string_view kLimitHttpBodySeconds = "HttpBodySeconds";  // body after it
+inline constexpr std::string_view kLimitHttpIdleSeconds = "HttpIdleSeconds";  // kept alive idle
 
 // [Services]: where the outside web services live (bases without a trailing "/").
 inline constexpr std::string_view kServices = "Services";

@@ -16,20 +16,20 @@ constexpr int kPageSize = 10;
 // Ids are decimal digits; 18 of them always fit in a SongId.
 constexpr const char* kIdPattern = R"(([0-9]{1,18}))";
 
-SongId IdOf(const httplib::Request& request) {
+SongId IdOf(const http::Request& request) {
   SongId id = 0;
-  const std::string& text = request.matches[1].str();
+  const std::string& text = request.matches[1];
   std::from_chars(text.data(), text.data() + text.size(), id);
   return id;
 }
 
-void BadRequest(const httplib::Request& request, httplib::Response& response,
+void BadRequest(const http::Request& request, http::Response& response,
                 const std::string& why) {
   SendBytes(request, response, why + "\n", "text/plain; charset=utf-8");
   response.status = 400;
 }
 
-void NotFound(const httplib::Request& request, httplib::Response& response) {
+void NotFound(const http::Request& request, http::Response& response) {
   SendBytes(request, response, "no such song\n", "text/plain; charset=utf-8");
   response.status = 404;
 }
@@ -48,10 +48,10 @@ std::string LyricsUrl(const std::string& base_url, SongId id) {
   return base_url + "/lyrics/" + std::to_string(id);
 }
 
-void AddLibraryRoutes(HttpService& service, LibraryRouteSources sources) {
+void AddLibraryRoutes(http::HttpServer& service, LibraryRouteSources sources) {
   auto shared = std::make_shared<const LibraryRouteSources>(std::move(sources));
 
-  service.Post("/", [shared](const httplib::Request& request, httplib::Response& response) {
+  service.Post("/", [shared](const http::Request& request, http::Response& response) {
     const auto form = ParseSearchForm(request.body);
     if (!form) return BadRequest(request, response, "bad search form");
     const auto index = shared->index();
@@ -68,7 +68,7 @@ void AddLibraryRoutes(HttpService& service, LibraryRouteSources sources) {
   });
 
   service.Get(std::string("/media/") + kIdPattern,
-              [shared](const httplib::Request& request, httplib::Response& response) {
+              [shared](const http::Request& request, http::Response& response) {
                 const auto index = shared->index();
                 const LibrarySong* song = index->Find(IdOf(request));
                 if (!song) return NotFound(request, response);
@@ -78,7 +78,7 @@ void AddLibraryRoutes(HttpService& service, LibraryRouteSources sources) {
               });
 
   service.Get(std::string("/cover/") + kIdPattern,
-              [shared](const httplib::Request& request, httplib::Response& response) {
+              [shared](const http::Request& request, http::Response& response) {
                 const auto index = shared->index();
                 const LibrarySong* song = index->Find(IdOf(request));
                 if (!song) return NotFound(request, response);
@@ -87,8 +87,8 @@ void AddLibraryRoutes(HttpService& service, LibraryRouteSources sources) {
                 SendBytes(request, response, std::move(cover->bytes), cover->content_type);
               });
 
-  service.Get(std::string("/lyrics/") + kIdPattern, [shared](const httplib::Request& request,
-                                                             httplib::Response& response) {
+  service.Get(std::string("/lyrics/") + kIdPattern, [shared](const http::Request& request,
+                                                             http::Response& response) {
     const auto index = shared->index();
     const LibrarySong* song = index->Find(IdOf(request));
     if (!song) return NotFound(request, response);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "server/http/http_server.h"
 #include "server/library/http_service.h"
 #include "server/library/library_files.h"
 #include "server/library/search_index.h"
@@ -28,7 +29,7 @@ struct LibraryRouteSources {
   std::shared_ptr<const LibraryFiles> files;
 };
 
-void AddLibraryRoutes(HttpService& service, LibraryRouteSources sources);
+void AddLibraryRoutes(http::HttpServer& service, LibraryRouteSources sources);
 
 // "<base>/media/<id>", "<base>/cover/<id>" and "<base>/lyrics/<id>".
 std::string MediaUrl(const std::string& base_url, SongId id);

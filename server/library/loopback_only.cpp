@@ -18,10 +18,10 @@ bool IsLoopbackAddress(std::string_view address) {
   return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
-HttpService::Handler ForCallers(CallerFilter allowed, HttpService::Handler handler) {
+http::Handler ForCallers(CallerFilter allowed, http::Handler handler) {
   return [allowed = std::move(allowed), handler = std::move(handler)](
-             const httplib::Request& request, httplib::Response& response) {
-    if (!allowed(request.remote_addr)) {
+             const http::Request& request, http::Response& response) {
+    if (!allowed(request.remote_address)) {
       SendBytes(request, response, "this service answers the speaker computer only\n",
                 "text/plain; charset=utf-8");
       response.status = 403;

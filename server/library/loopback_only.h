@@ -6,11 +6,12 @@
 #include <functional>
 #include <string_view>
 
+#include "server/http/http_server.h"
 #include "server/library/http_service.h"
 
 namespace quilla::server::library {
 
-// Decides by the caller's address as cpp-httplib reports it ("127.0.0.1", "::1", ...).
+// Decides by the caller's address as the HTTP server reports it ("127.0.0.1", "::1", ...).
 using CallerFilter = std::function<bool(std::string_view remote_address)>;
 
 // True for 127.0.0.0/8, ::1 and IPv4-mapped loopback (::ffff:127.x.y.z); false for every
@@ -19,6 +20,6 @@ bool IsLoopbackAddress(std::string_view address);
 
 // `handler` for the callers `allowed` accepts; any other caller gets 403 with a short
 // text, and the handler does not run.
-HttpService::Handler ForCallers(CallerFilter allowed, HttpService::Handler handler);
+http::Handler ForCallers(CallerFilter allowed, http::Handler handler);
 
 }  // namespace quilla::server::library

@@ -27,7 +27,7 @@
 #include <string_view>
 
 #include "server/library/folder_scanner.h"
-#include "server/library/http_service.h"
+#include "server/http/http_server.h"
 #include "server/library/library_files.h"
 #include "server/library/library_indexer.h"
 #include "server/library/library_routes.h"
@@ -47,7 +47,7 @@ struct LibraryConfig {
   std::string public_host;   // host listeners reach; in every "url"/"pic". Empty: 127.0.0.1
   bool watch_folder = true;  // rescan on changes in the folder (inotify)
   std::chrono::milliseconds settle_time{1000};  // quiet time after a change before rescanning
-  HttpServiceLimits http;
+  http::HttpServerLimits http;
   // After every complete scan, on the scanner thread: folder, song count, files read.
   std::function<void(const ScanReport&)> on_scan_finished;
   // A line worth logging (a damaged or older index file), on the scanner thread.
@@ -64,7 +64,7 @@ class MusicLibrary {
   // The HTTP service, for adding further routes (radio, speech) before Start:
   //   AddRadioRoutes(library.http(), library.RouteSources());
   //   AddSpeechRoutes(library.http(), std::make_shared<EspeakSynthesizer>());
-  HttpService& http() { return http_; }
+  http::HttpServer& http() { return http_; }
   // The current index and the listeners' base address, as routes read them; valid while
   // this library lives.
   LibraryRouteSources RouteSources() const;
@@ -107,7 +107,7 @@ class MusicLibrary {
   void Publish(std::shared_ptr<const SearchIndex> index);
 
   LibraryConfig config_;
-  HttpService http_;
+  http::HttpServer http_;
   LibraryIndexer indexer_;
   const std::shared_ptr<LibraryFiles> files_;
   mutable std::mutex mutex_;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kJson = "application/json; charset=utf-8";
 
-void Refuse(const httplib::Request& request, httplib::Response& response, int status,
+void Refuse(const http::Request& request, http::Response& response, int status,
             const std::string& why) {
   SendBytes(request, response,
             "{\"error_code\":" + std::to_string(status) + ",\"error_message\":\"" +
@@ -62,10 +62,10 @@ std::string ChannelName(const std::string& channel) {
 
 using SongAnswer = std::string (*)(std::span<const LibrarySong>, std::string_view);
 
-HttpService::Handler SongDetails(std::shared_ptr<const LibraryRouteSources> sources,
+http::Handler SongDetails(std::shared_ptr<const LibraryRouteSources> sources,
                                  SongAnswer answer) {
-  return [sources, answer](const httplib::Request& request, httplib::Response& response) {
-    const auto ids = ParseSongIds(request.get_param_value("songIds"));
+  return [sources, answer](const http::Request& request, http::Response& response) {
+    const auto ids = ParseSongIds(request.Param("songIds"));
     if (!ids) return Refuse(request, response, 400, "songIds: decimal song ids, comma-separated");
     const auto index = sources->index();
     const std::vector<LibrarySong> songs = SongsOf(*index, *ids);
@@ -76,15 +76,15 @@ HttpService::Handler SongDetails(std::shared_ptr<const LibraryRouteSources> sour
 
 }  // namespace
 
-void AddRadioRoutes(HttpService& service, LibraryRouteSources sources, CallerFilter allowed) {
+void AddRadioRoutes(http::HttpServer& service, LibraryRouteSources sources, CallerFilter allowed) {
   auto shared = std::make_shared<const LibraryRouteSources>(std::move(sources));
 
-  service.Get("/dev/api/?", ForCallers(allowed, [shared](const httplib::Request& request,
-                                                         httplib::Response& response) {
-                if (request.get_param_value("tn") != "playlist") {
+  service.Get("/dev/api/?", ForCallers(allowed, [shared](const http::Request& request,
+                                                         http::Response& response) {
+                if (request.Param("tn") != "playlist") {
                   return Refuse(request, response, 400, "tn: only playlist is served here");
                 }
-                const std::string channel = request.get_param_value("id");
+                const std::string channel = request.Param("id");
                 // One generator per service thread: shuffles never wait for each other.
                 thread_local std::mt19937_64 random{std::random_device{}()};
                 const auto index = shared->index();

@@ -18,7 +18,7 @@ namespace quilla::server::library {
 
 inline constexpr std::size_t kMaxSongIdsPerRequest = 50;
 
-void AddRadioRoutes(HttpService& service, LibraryRouteSources sources,
+void AddRadioRoutes(http::HttpServer& service, LibraryRouteSources sources,
                     CallerFilter allowed = IsLoopbackAddress);
 
 }  // namespace quilla::server::library

@@ -13,7 +13,7 @@ constexpr const char* kJson = "application/json; charset=utf-8";
 constexpr int kTokenLifetimeSeconds = 30 * 24 * 3600;
 
 // Errors in the speech service's own shape; the server looks only for "audio/mp3".
-void SpeechError(const httplib::Request& request, httplib::Response& response, int status, int code,
+void SpeechError(const http::Request& request, http::Response& response, int status, int code,
                  const std::string& why) {
   SendBytes(request, response,
             "{\"err_no\":" + std::to_string(code) + ",\"err_msg\":" + JsonString(why) + "}", kJson);
@@ -36,11 +36,11 @@ int VoiceOf(const std::string& per) {
 
 }  // namespace
 
-void AddSpeechRoutes(HttpService& service, std::shared_ptr<SpeechSynthesizer> synthesizer,
+void AddSpeechRoutes(http::HttpServer& service, std::shared_ptr<SpeechSynthesizer> synthesizer,
                      CallerFilter allowed) {
   service.Get(R"(/oauth/2\.0/token)",
-              ForCallers(allowed, [](const httplib::Request& request, httplib::Response& response) {
-                if (request.get_param_value("grant_type") != "client_credentials") {
+              ForCallers(allowed, [](const http::Request& request, http::Response& response) {
+                if (request.Param("grant_type") != "client_credentials") {
                   SendBytes(request, response,
                             "{\"error\":\"unsupported_grant_type\",\"error_description\":"
                             "\"grant_type must be client_credentials\"}",
@@ -54,9 +54,9 @@ void AddSpeechRoutes(HttpService& service, std::shared_ptr<SpeechSynthesizer> sy
                           kJson);
               }));
 
-  service.Get("/text2audio", ForCallers(allowed, [synthesizer](const httplib::Request& request,
-                                                               httplib::Response& response) {
-                const std::string text = request.get_param_value("tex");
+  service.Get("/text2audio", ForCallers(allowed, [synthesizer](const http::Request& request,
+                                                               http::Response& response) {
+                const std::string text = request.Param("tex");
                 if (text.size() > kMaxSpeechTextBytes) {
                   return SpeechError(request, response, 400, 513,
                                      "tex is " + std::to_string(text.size()) +
@@ -70,7 +70,7 @@ void AddSpeechRoutes(HttpService& service, std::shared_ptr<SpeechSynthesizer> sy
                   return SpeechError(request, response, 400, 501, "tex is not UTF-8");
                 }
                 std::optional<std::string> mp3 =
-                    synthesizer->Synthesize(text, VoiceOf(request.get_param_value("per")));
+                    synthesizer->Synthesize(text, VoiceOf(request.Param("per")));
                 if (!mp3)
                   return SpeechError(request, response, 503, 503, "speech synthesis failed");
                 SendBytes(request, response, std::move(*mp3), "audio/mp3");

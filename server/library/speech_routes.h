@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "server/http/http_server.h"
 #include "server/library/http_service.h"
 #include "server/library/loopback_only.h"
 #include "server/library/speech_synthesizer.h"
@@ -24,7 +25,7 @@ namespace quilla::server::library {
 
 inline constexpr std::size_t kMaxSpeechTextBytes = 1024;
 
-void AddSpeechRoutes(HttpService& service, std::shared_ptr<SpeechSynthesizer> synthesizer,
+void AddSpeechRoutes(http::HttpServer& service, std::shared_ptr<SpeechSynthesizer> synthesizer,
                      CallerFilter allowed = IsLoopbackAddress);
 
 }  // namespace quilla::server::library

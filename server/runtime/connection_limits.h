@@ -1,9 +1,13 @@
 #pragma once
 // How many connections the server keeps open at once, and how many from one remote
-// address; sys.ini section "Limits" overrides the defaults (tests and benchmarks raise them).
+// address, for the transport and for the library's HTTP side, and the HTTP side's
+// deadlines; sys.ini section "Limits" overrides the defaults (tests and benchmarks raise
+// them).
 
 #include <cstddef>
 #include <filesystem>
+
+#include "server/http/http_server.h"
 
 namespace quilla::server {
 
@@ -22,5 +26,11 @@ struct ConnectionLimits {
 // instead: a positive whole number replaces its default; a missing file or key, zero,
 // a negative number or text without digits keeps it. Blocks on file I/O.
 ConnectionLimits LoadConnectionLimits(const std::filesystem::path& sys_ini);
+
+// The HTTP side's defaults (see http::HttpServerLimits), with what `sys_ini` sets instead,
+// each a positive whole number as above: "Limits"/"HttpConnections", "HttpPerAddress",
+// and the deadlines in seconds "HttpHeadSeconds", "HttpBodySeconds", "HttpIdleSeconds".
+// Blocks on file I/O.
+http::HttpServerLimits LoadHttpLimits(const std::filesystem::path& sys_ini);
 
 }  // namespace quilla::server

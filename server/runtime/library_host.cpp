@@ -12,6 +12,7 @@
 #include "server/library/radio_routes.h"
 #include "server/library/speech_routes.h"
 #include "server/library/speech_synthesizer.h"
+#include "server/runtime/refusal_log_line.h"
 #include "settings/ini_file.h"
 
 namespace quilla::server {
@@ -102,8 +103,9 @@ LibrarySettings LoadLibrarySettings(const std::filesystem::path& sys_ini,
 }
 
 LibraryHost::LibraryHost(LibrarySettings settings, std::string lan_ip,
-                         std::filesystem::path index_file)
+                         std::filesystem::path index_file, http::HttpServerLimits http)
     : settings_(std::move(settings)),
+      http_(std::move(http)),
       host_(settings_.host.empty() ? std::move(lan_ip) : settings_.host),
       index_file_(std::move(index_file)) {}
 
@@ -145,6 +147,10 @@ bool LibraryHost::Start() {
   config.follow_outside_links = settings_.follow_outside_links;
   config.port = settings_.port;
   config.public_host = host_;
+  config.http = http_;
+  config.http.on_refused = [this](const protocol::RefusedConnections& refused) {
+    Log("曲库：" + RefusalText(refused));
+  };
   config.on_scan_finished = [this](const library::ScanReport& report) {
     Log(ScanLine(report));
     for (const std::string& line : SkippedLines(report)) Log(line);

@@ -3,8 +3,9 @@
 // ("Library": Port, Folder, Host, FollowOutsideLinks) and the command line, the choice of
 // folder (configured, else the desktop's music folder, else the demo library), the HTTP
 // service with the search, radio and speech answers, and the lines the operator reads
-// about it (what each scan passed over among them). The index is built on the library's
-// own threads; nothing here waits for a scan.
+// about it (what each scan passed over, and refused HTTP connections summed up at most
+// once a minute). The index is built on the library's own threads; nothing here waits
+// for a scan.
 //
 // Use from main:
 //   LibraryHost library(LoadLibrarySettings(sys_ini, options.library), lan_ip,
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "server/http/http_server.h"
 #include "server/library/music_folder_choice.h"
 #include "server/voice/service_settings.h"
 
@@ -63,7 +65,9 @@ struct LibraryStatus {
 
 class LibraryHost {
  public:
-  LibraryHost(LibrarySettings settings, std::string lan_ip, std::filesystem::path index_file);
+  // `http`: the HTTP side's caps and deadlines (LoadHttpLimits); its refusals are logged.
+  LibraryHost(LibrarySettings settings, std::string lan_ip, std::filesystem::path index_file,
+              http::HttpServerLimits http = {});
   ~LibraryHost();  // Stop()
   LibraryHost(const LibraryHost&) = delete;
   LibraryHost& operator=(const LibraryHost&) = delete;
@@ -104,6 +108,7 @@ class LibraryHost {
   void Log(const std::string& line);
 
   LibrarySettings settings_;
+  http::HttpServerLimits http_;
   std::string host_;
   std::filesystem::path index_file_;
   std::mutex callbacks_mutex_;

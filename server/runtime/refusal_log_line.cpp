@@ -16,6 +16,10 @@ void Append(std::string& list, const char* first, const std::string& part) {
 }  // namespace
 
 std::string RefusalLogLine(const protocol::RefusedConnections& refused) {
+  return "\r\n" + RefusalText(refused);
+}
+
+std::string RefusalText(const protocol::RefusedConnections& refused) {
   std::string reasons;
   if (refused.over_address != 0) Append(reasons, "", "同一地址连接过多 " + Count(refused.over_address));
   if (refused.over_total != 0) Append(reasons, "", "总连接数已满 " + Count(refused.over_total));
@@ -24,7 +28,7 @@ std::string RefusalLogLine(const protocol::RefusedConnections& refused) {
     Append(sources, "：来自 ", address + " " + Count(count));
   }
   if (refused.elsewhere != 0) Append(sources, "：来自 ", "其他地址 " + Count(refused.elsewhere));
-  return "\r\n已拒绝 " + Count(refused.over_address + refused.over_total) + "新连接（" + reasons +
+  return "已拒绝 " + Count(refused.over_address + refused.over_total) + "新连接（" + reasons +
          "）" + sources;
 }
 

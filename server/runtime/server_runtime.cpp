@@ -8,6 +8,7 @@
 #include "server/audio/mpv_audio_player.h"
 #include "server/radio/web_radio_service.h"
 #include "server/runtime/connection_limits.h"
+#include "server/runtime/open_file_limit.h"
 #include "server/runtime/refusal_log_line.h"
 #include "server/runtime/transport_listener.h"
 #include "server/voice/voice_announcer.h"
@@ -76,10 +77,15 @@ struct ServerRuntime::Parts {
 
 ServerRuntime::ServerRuntime(RuntimeSettings settings, RuntimeStandIns stand_ins)
     : settings_(std::move(settings)) {
+  const http::HttpServerLimits http_limits = LoadHttpLimits(settings_.sys_ini);
+  // Descriptors for every connection the caps allow, and some for files, audio and logs.
+  constexpr std::size_t kOtherDescriptors = 256;
+  RaiseOpenFileLimit(LoadConnectionLimits(settings_.sys_ini).connections +
+                     (settings_.library ? http_limits.connections : 0) + kOtherDescriptors);
   // The built-in library comes first: the services default to its address.
   if (settings_.library) {
     library_ = std::make_unique<LibraryHost>(*settings_.library, settings_.lan_ip,
-                                             settings_.library_index);
+                                             settings_.library_index, http_limits);
     library_->Start();
     settings_.services = library_->LoadServices(settings_.sys_ini);
   }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "client_answer.h"
 #include "server/library/byte_range.h"
 #include "server/library/file_names.h"
@@ -93,6 +95,40 @@ TEST(ByteRangeTest, DecidesEveryKindOfRange) {
       EXPECT_EQ(d.first, c.first);
       EXPECT_EQ(d.last, c.last);
     }
+  }
+}
+
+TEST(ByteRangeTest, ReadsTheRangeHeader) {
+  using Ranges = std::vector<std::pair<ssize_t, ssize_t>>;
+  struct Case {
+    const char* header;
+    std::optional<Ranges> ranges;
+  };
+  const Case cases[] = {
+      {"bytes=0-99", Ranges{{0, 99}}},
+      {"bytes=500-", Ranges{{500, -1}}},
+      {"bytes=-500", Ranges{{-1, 500}}},
+      {"bytes=-", Ranges{{-1, -1}}},  // read, then unsatisfiable
+      {"bytes=0-1,5-6", Ranges{{0, 1}, {5, 6}}},
+      {"bytes=0-1, \t5-", Ranges{{0, 1}, {5, -1}}},
+      {"bytes=9223372036854775807-", Ranges{{9223372036854775807, -1}}},
+      {"bytes=5-5", Ranges{{5, 5}}},
+      {"bytes=6-5", std::nullopt},  // first after last
+      {"bytes=9223372036854775808-", std::nullopt},
+      {"bytes=", std::nullopt},
+      {"bytes= 0-1", std::nullopt},
+      {"bytes=0-1 ", std::nullopt},
+      {"bytes=0-1,", std::nullopt},
+      {"bytes=1", std::nullopt},
+      {"bytes=1-2-3", std::nullopt},
+      {"bytes=+1-2", std::nullopt},
+      {"bytes=0x1-2", std::nullopt},
+      {"Bytes=0-1", std::nullopt},
+      {"items=0-1", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseRangeHeader(c.header), c.ranges) << c.header;
   }
 }
 

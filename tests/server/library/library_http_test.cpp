@@ -65,7 +65,7 @@ std::string PostForm(const std::string& body) {
 
 class LibraryHttpTest : public ::testing::Test {
  protected:
-  void StartLibrary(HttpServiceLimits limits = {}) {
+  void StartLibrary(http::HttpServerLimits limits = {}) {
     LibraryConfig config;
     config.folder = folder_.root().string();
     config.index_file = folder_.IndexFile();
@@ -295,15 +295,18 @@ TEST_F(LibraryHttpTest, BadFormsGet400HugeOnes413AndTheServiceCarriesOn) {
 
 TEST_F(LibraryHttpTest, IdleKeptAliveConnectionsAreClosedSoTheyCannotStarveSearches) {
   folder_.AddSong("a.wav", TestTags().Title("a"));
-  StartLibrary({.threads = 2, .idle_keep_alive = std::chrono::seconds(1)});
-  // Two players that fetched something and then sit idle on their connections hold both
-  // threads of this small pool.
+  http::HttpServerLimits limits;
+  limits.deadlines.idle = std::chrono::seconds(1);
+  limits.handler_threads = 2;
+  StartLibrary(limits);
+  // Two players that fetched something and then sit idle on their connections, as many
+  // as the service has handler threads.
   testing::RawHttpConnection idle1(port_), idle2(port_);
   for (auto* connection : {&idle1, &idle2}) {
     connection->Send(Get("/cover/" + std::to_string(IdOfTitle("a"))));
     ASSERT_EQ(connection->ReadResponse().status, 200);
   }
-  // A search still gets its answer: the idle ones are closed.
+  // A search still gets its answer, and the idle ones are closed.
   const RawHttpResponse search = RawHttpExchange(port_, PostForm("input=a"));
   EXPECT_EQ(search.status, 200);
   EXPECT_EQ(ParseLikeTheClient(search.body).size(), 1u);

@@ -54,7 +54,7 @@ class CountingSynthesizer final : public SpeechSynthesizer {
 // 127.0.0.2 as another machine. (Every 127.x address is this machine to the real filter;
 // only the test's filter draws the line there, so the refusal can be tested on loopback.)
 TEST(LoopbackOnlyTest, OtherCallersGet403AndNothingRuns) {
-  HttpService service;
+  http::HttpServer service;
   const auto only_first = [](std::string_view address) { return address == "127.0.0.1"; };
   const auto index = std::make_shared<const SearchIndex>();
   const LibraryRouteSources sources{

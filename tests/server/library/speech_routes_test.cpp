@@ -43,7 +43,7 @@ class SpeechRoutesTest : public ::testing::Test {
         SpeechAudioUrl(services_, SpeechQuery(text, Token(), "abcdefghij", voice)));
   }
 
-  HttpService service_;
+  http::HttpServer service_;
   ServiceSettings services_;
 };
 

@@ -51,6 +51,33 @@ TEST(ConnectionLimitsTest, SysIniReplacesADefaultOnlyWithAPositiveNumber) {
   EXPECT_EQ(missing.per_address, defaults.per_address);
 }
 
+TEST(ConnectionLimitsTest, TheHttpSidesCapsAndDeadlinesComeFromTheSameSection) {
+  const http::HttpServerLimits defaults;
+  EXPECT_EQ(defaults.connections, 2000u);
+  EXPECT_EQ(defaults.per_address, 32u);
+  EXPECT_EQ(defaults.deadlines.head, 10s);
+  EXPECT_EQ(defaults.deadlines.body, 10s);
+  EXPECT_EQ(defaults.deadlines.idle, 30s);
+  quilla::testing::TempDir dir;
+  const auto ini = dir / "sys.ini";
+  for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+           {"HttpConnections", "5000"},
+           {"HttpPerAddress", "0"},  // not positive: the default stays
+           {"HttpHeadSeconds", "2"},
+           {"HttpBodySeconds", "x"},
+           {"HttpIdleSeconds", "99999999999999"},  // held to a day
+       }) {
+    settings::WriteProfileString(ini, "Limits", key, value);
+  }
+  const http::HttpServerLimits limits = LoadHttpLimits(ini);
+  EXPECT_EQ(limits.connections, 5000u);
+  EXPECT_EQ(limits.per_address, defaults.per_address);
+  EXPECT_EQ(limits.deadlines.head, 2s);
+  EXPECT_EQ(limits.deadlines.body, defaults.deadlines.body);
+  EXPECT_EQ(limits.deadlines.idle, 24h);
+  EXPECT_EQ(LoadHttpLimits("/nonexistent/sys.ini").connections, defaults.connections);
+}
+
 class LogLines final : public EngineObserver {
  public:
   void OnLogAppended(const std::string& text) override {
