@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kMaxRows = 100000;
 constexpr int kMaxColumns = 256;
+// Every row holds every column: the cells, not the rows alone, bound what a load costs.
+constexpr int kMaxCells = 1000000;
 
 std::string Flag(bool value) {
   return value ? "1" : "0";
@@ -79,7 +81,8 @@ ListViewTable LoadListView(const std::filesystem::path& file, bool with_columns)
   IniDocument doc;
   if (!doc.Load(file)) return table;
   const int columns = std::clamp(TextToInt(doc.GetOr("Rect", "Cols", "0")), 0, kMaxColumns);
-  const int rows = std::clamp(TextToInt(doc.GetOr("Rect", "Rows", "0")), 0, kMaxRows);
+  const int rows = std::clamp(TextToInt(doc.GetOr("Rect", "Rows", "0")), 0,
+                              std::min(kMaxRows, kMaxCells / std::max(columns, 1)));
   if (with_columns) {
     for (int i = 0; i < columns; ++i) {
       const std::string index = std::to_string(i);

@@ -55,7 +55,8 @@ bool SaveListView(const ListViewTable& table, const std::filesystem::path& file)
 // in file order. with_columns also fills column_titles and column_widths (a missing width
 // reads as 0); without it they stay empty. settings keep their defaults (the block is not
 // read). A missing or unreadable file gives an empty table. A damaged count is clamped to
-// 100000 rows and 256 columns so a bad file cannot exhaust memory.
+// 100000 rows, 256 columns and 1000000 cells (rows x columns) so a bad file cannot exhaust
+// memory or time.
 ListViewTable LoadListView(const std::filesystem::path& file, bool with_columns);
 
 }  // namespace quilla::settings
