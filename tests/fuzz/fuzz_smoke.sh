@@ -34,7 +34,7 @@ fi
     fi
     echo "configuring $build with $clangxx"
     if ! CC=${clangxx/clang++/clang} CXX=$clangxx cmake -S "$root" -B "$build" \
-           -DCMAKE_BUILD_TYPE=Debug -DQUILLA_FUZZ=ON -DQUILLA_BUILD_GUI=OFF \
+           -DQUILLA_FUZZ=ON -DQUILLA_BUILD_GUI=OFF \
            -DQUILLA_BUILD_TESTS=OFF -DQUILLA_BUILD_BENCH=OFF "${launcher[@]}" \
            >"$build/configure.log" 2>&1; then
       tail -n 30 "$build/configure.log"
