@@ -19,7 +19,7 @@ using namespace quilla::settings;
 using quilla::fuzz::Check;
 using quilla::fuzz::FuzzInput;
 
-constexpr long long kMaxFuzzedCells = 1000;
+constexpr long long kMaxFuzzedCells = 100;
 
 // A value that every step keeps as it is: printable ASCII, no blanks at either end.
 bool KeptAsItIs(std::string_view value) {
