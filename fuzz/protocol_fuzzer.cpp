@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_input.h"
 #include "protocol/chunk_assembler.h"
 #include "protocol/fields.h"
 #include "protocol/message_frame.h"
@@ -17,10 +18,7 @@
 namespace {
 
 using namespace quilla::protocol;
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using quilla::fuzz::Check;
 
 void ParseEverything(const Message& m) {
   ParseUserJoin(m);

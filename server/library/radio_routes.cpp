@@ -1,12 +1,12 @@
 #include "server/library/radio_routes.h"
 
-#include <charconv>
 #include <memory>
 #include <optional>
 #include <random>
 #include <vector>
 
 #include "server/library/radio_answers.h"
+#include "server/library/query_params.h"
 #include "server/library/radio_playlist.h"
 #include "server/core/radio_channels.h"
 
@@ -22,28 +22,6 @@ void Refuse(const http::Request& request, http::Response& response, int status,
                 RadioJsonText(why) + "\"}",
             kJson);
   response.status = status;
-}
-
-// "12" or "12,7,30": decimal ids, each of at most 18 digits. nullopt for anything else.
-std::optional<std::vector<SongId>> ParseSongIds(const std::string& text) {
-  std::vector<SongId> ids;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = text.find(',', start);
-    const std::size_t end = comma == std::string::npos ? text.size() : comma;
-    const std::size_t length = end - start;
-    if (length == 0 || length > 18) return std::nullopt;
-    SongId id = 0;
-    const char* first = text.data() + start;
-    const auto [stop, error] = std::from_chars(first, first + length, id);
-    if (error != std::errc() || stop != first + length || *first == '-' || *first == '+') {
-      return std::nullopt;
-    }
-    ids.push_back(id);
-    if (ids.size() > kMaxSongIdsPerRequest) return std::nullopt;
-    if (comma == std::string::npos) return ids;
-    start = comma + 1;
-  }
 }
 
 // The indexed songs among `ids`, in their order; unknown ids are left out.

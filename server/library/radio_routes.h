@@ -13,10 +13,9 @@
 
 #include "server/library/library_routes.h"
 #include "server/library/loopback_only.h"
+#include "server/library/query_params.h"
 
 namespace quilla::server::library {
-
-inline constexpr std::size_t kMaxSongIdsPerRequest = 50;
 
 void AddRadioRoutes(http::HttpServer& service, LibraryRouteSources sources,
                     CallerFilter allowed = IsLoopbackAddress);

@@ -3,7 +3,6 @@
 #include <random>
 #include <string>
 
-#include "encoding/utf8.h"
 #include "server/library/search_answer.h"
 
 namespace quilla::server::library {
@@ -30,10 +29,6 @@ std::string NewToken() {
   return token;
 }
 
-int VoiceOf(const std::string& per) {
-  return per.size() == 1 && per[0] >= '0' && per[0] < '0' + kSpeechVoices ? per[0] - '0' : 0;
-}
-
 }  // namespace
 
 void AddSpeechRoutes(http::HttpServer& service, std::shared_ptr<SpeechSynthesizer> synthesizer,
@@ -56,21 +51,12 @@ void AddSpeechRoutes(http::HttpServer& service, std::shared_ptr<SpeechSynthesize
 
   service.Get("/text2audio", ForCallers(allowed, [synthesizer](const http::Request& request,
                                                                http::Response& response) {
-                const std::string text = request.Param("tex");
-                if (text.size() > kMaxSpeechTextBytes) {
-                  return SpeechError(request, response, 400, 513,
-                                     "tex is " + std::to_string(text.size()) +
-                                         " bytes long; at most " +
-                                         std::to_string(kMaxSpeechTextBytes) + " are spoken");
+                auto ask = ReadSpeechAsk(request.Param("tex"), request.Param("per"));
+                if (const auto* refusal = std::get_if<SpeechRefusal>(&ask)) {
+                  return SpeechError(request, response, 400, refusal->code, refusal->why);
                 }
-                if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-                  return SpeechError(request, response, 400, 501, "tex is empty");
-                }
-                if (!encoding::IsValidUtf8(text)) {
-                  return SpeechError(request, response, 400, 501, "tex is not UTF-8");
-                }
-                std::optional<std::string> mp3 =
-                    synthesizer->Synthesize(text, VoiceOf(request.Param("per")));
+                const SpeechAsk& speech = std::get<SpeechAsk>(ask);
+                std::optional<std::string> mp3 = synthesizer->Synthesize(speech.text, speech.voice);
                 if (!mp3)
                   return SpeechError(request, response, 503, 503, "speech synthesis failed");
                 SendBytes(request, response, std::move(*mp3), "audio/mp3");

@@ -19,11 +19,10 @@
 #include "server/http/http_server.h"
 #include "server/library/http_service.h"
 #include "server/library/loopback_only.h"
+#include "server/library/query_params.h"
 #include "server/library/speech_synthesizer.h"
 
 namespace quilla::server::library {
-
-inline constexpr std::size_t kMaxSpeechTextBytes = 1024;
 
 void AddSpeechRoutes(http::HttpServer& service, std::shared_ptr<SpeechSynthesizer> synthesizer,
                      CallerFilter allowed = IsLoopbackAddress);

@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kMaxRows = 100000;
 constexpr int kMaxColumns = 256;
+// Every row holds every column: the cells, not the rows alone, bound what a load costs.
+constexpr int kMaxCells = 1000000;
 
 std::string Flag(bool value) {
   return value ? "1" : "0";
@@ -49,11 +51,7 @@ std::size_t ListViewTable::ColumnCount() const {
   return count;
 }
 
-bool SaveListView(const ListViewTable& table, const std::filesystem::path& file) {
-  // One read, every key set in memory, one write: the file keeps whatever it held that
-  // this table does not overwrite, exactly as if each key had been written on its own.
-  IniDocument doc;
-  if (!doc.Load(file)) return false;
+void WriteListView(const ListViewTable& table, IniDocument& doc) {
   const std::size_t columns = table.ColumnCount();
   doc.Set("Rect", "Rows", std::to_string(table.rows.size()));
   doc.Set("Rect", "Cols", std::to_string(columns));
@@ -71,15 +69,22 @@ bool SaveListView(const ListViewTable& table, const std::filesystem::path& file)
       doc.Set(section, std::to_string(c), c < row.size() ? row[c] : "");
     }
   }
+}
+
+bool SaveListView(const ListViewTable& table, const std::filesystem::path& file) {
+  // One read, every key set in memory, one write: the file keeps whatever it held that
+  // this table does not overwrite, exactly as if each key had been written on its own.
+  IniDocument doc;
+  if (!doc.Load(file)) return false;
+  WriteListView(table, doc);
   return doc.Save(file);
 }
 
-ListViewTable LoadListView(const std::filesystem::path& file, bool with_columns) {
+ListViewTable ReadListView(const IniDocument& doc, bool with_columns) {
   ListViewTable table;
-  IniDocument doc;
-  if (!doc.Load(file)) return table;
   const int columns = std::clamp(TextToInt(doc.GetOr("Rect", "Cols", "0")), 0, kMaxColumns);
-  const int rows = std::clamp(TextToInt(doc.GetOr("Rect", "Rows", "0")), 0, kMaxRows);
+  const int rows = std::clamp(TextToInt(doc.GetOr("Rect", "Rows", "0")), 0,
+                              std::min(kMaxRows, kMaxCells / std::max(columns, 1)));
   if (with_columns) {
     for (int i = 0; i < columns; ++i) {
       const std::string index = std::to_string(i);
@@ -96,6 +101,12 @@ ListViewTable LoadListView(const std::filesystem::path& file, bool with_columns)
     table.rows.push_back(std::move(row));
   }
   return table;
+}
+
+ListViewTable LoadListView(const std::filesystem::path& file, bool with_columns) {
+  IniDocument doc;
+  if (!doc.Load(file)) return {};
+  return ReadListView(doc, with_columns);
 }
 
 }  // namespace quilla::settings

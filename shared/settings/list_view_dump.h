@@ -9,6 +9,8 @@
 
 namespace quilla::settings {
 
+class IniDocument;
+
 // The look of the list as written to the "Setting" block. It is written for the file's
 // other readers but never read back; colours are Windows colour values (red in the low
 // byte). The defaults describe the client's history list.
@@ -44,6 +46,9 @@ struct ListViewTable {
   std::size_t ColumnCount() const;
 };
 
+// Sets the keys of `table` in `doc`, as SaveListView writes them. No file I/O.
+void WriteListView(const ListViewTable& table, IniDocument& doc);
+
 // Writes table to file (created if missing) in the order Rect, Setting, Cols, rows, and
 // keeps every line of the file that it does not set, so row sections beyond the table's
 // rows stay from an earlier, longer list ("Rows" tells readers where to stop). The file
@@ -55,7 +60,11 @@ bool SaveListView(const ListViewTable& table, const std::filesystem::path& file)
 // in file order. with_columns also fills column_titles and column_widths (a missing width
 // reads as 0); without it they stay empty. settings keep their defaults (the block is not
 // read). A missing or unreadable file gives an empty table. A damaged count is clamped to
-// 100000 rows and 256 columns so a bad file cannot exhaust memory.
+// 100000 rows, 256 columns and 1000000 cells (rows x columns) so a bad file cannot exhaust
+// memory or time.
 ListViewTable LoadListView(const std::filesystem::path& file, bool with_columns);
+
+// The table that LoadListView reads, from a document in memory. No file I/O.
+ListViewTable ReadListView(const IniDocument& doc, bool with_columns);
 
 }  // namespace quilla::settings

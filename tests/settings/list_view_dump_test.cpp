@@ -118,6 +118,13 @@ TEST(ListViewDump, DamagedOrMissingFilesLoadWhatTheyCan) {
   loaded = LoadListView(file, true);
   EXPECT_EQ(loaded.rows.size(), 100000u);
   EXPECT_TRUE(loaded.column_titles.empty());
+
+  // Both counts within their own bounds still cannot ask for 100000 x 256 cells (seconds
+  // and gigabytes from a file of 30 bytes): the rows give way.
+  WriteBytes(file, "[Rect]\r\nRows=100000\r\nCols=256\r\n");
+  loaded = LoadListView(file, true);
+  EXPECT_EQ(loaded.column_titles.size(), 256u);
+  EXPECT_EQ(loaded.rows.size(), 1000000u / 256u);
 }
 
 TEST(ListViewDump, ShortRowsAndUnreadableFiles) {
