@@ -1,6 +1,6 @@
 // libFuzzer target for the part of a file that a Range request gets: the header value as
-// cpp-httplib parses it for a request, or any pair of positions, decided by DecideRange
-// for a file size from the input. The first input byte picks the kind of input and how
+// our HTTP side reads it (ParseRangeHeader), or any pair of positions, decided by
+// DecideRange for a file size from the input. The first input byte picks the kind of input and how
 // large the file is.
 
 #include <cstddef>
@@ -8,8 +8,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <httplib.h>
 
 #include "fuzz/fuzz_input.h"
 #include "server/library/byte_range.h"
@@ -53,10 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     CheckDecision(ranges, file_size);
   } else {
-    Ranges ranges;
-    if (httplib::detail::parse_range_header(std::string(input.Rest()), ranges)) {
-      CheckDecision(ranges, file_size);
-    }
+    if (const auto ranges = ParseRangeHeader(input.Rest())) CheckDecision(*ranges, file_size);
   }
   return 0;
 }
