@@ -8,7 +8,9 @@
 namespace quilla::testing {
 
 HeadlessServer::HeadlessServer(std::string binary, std::filesystem::path config_dir, int port)
-    : binary_(std::move(binary)), port_(port > 0 ? port : FreeLoopbackPort()) {
+    : binary_(std::move(binary)),
+      own_port_(port <= 0),
+      port_(own_port_ ? FreeLoopbackPort() : port) {
   if (config_dir.empty()) {
     own_dir_.emplace("quilla-server-");
     config_dir = own_dir_->path();
@@ -22,7 +24,23 @@ HeadlessServer::~HeadlessServer() {
 }
 
 bool HeadlessServer::Start(const HeadlessOptions& options) {
-  return Launch(options) && WaitForLine("服务端启动成功", std::chrono::seconds(10));
+  constexpr auto kStarted = "服务端启动成功";
+  for (int attempt = 1;; ++attempt) {
+    if (!Launch(options) || !WaitForLineWhere(
+                                [&](const std::string& line) {
+                                  return line.find(kStarted) != std::string::npos ||
+                                         line.find("服务端启动失败") != std::string::npos;
+                                },
+                                std::chrono::seconds(30))) {
+      return false;
+    }
+    if (WaitForLine(kStarted, std::chrono::milliseconds(0))) return true;
+    // Tests and other programs on this machine open loopback ports all the time: one may
+    // have taken the free port between its choice and the server's start.
+    if (!own_port_ || attempt == 3) return false;
+    if (Quit() == -1) SignalAndWait(SIGKILL, std::chrono::seconds(5));
+    port_ = FreeLoopbackPort();
+  }
 }
 
 bool HeadlessServer::Launch(const HeadlessOptions& options) {

@@ -32,13 +32,15 @@ struct HeadlessOptions {
 class HeadlessServer : public ServerProcess {
  public:
   // `binary`: quilla_server or quilla_server_headless. `config_dir`: the settings folder
-  // (empty: a fresh temporary one, removed at the end); `port`: 0 for a free one. A
-  // restarted server is a second HeadlessServer on the first one's folder and port.
+  // (empty: a fresh temporary one, removed at the end); `port`: 0 for a free one, and
+  // another when some other program takes it before the server does (read port() after
+  // Start). A restarted server is a second HeadlessServer on the first one's folder and
+  // port.
   explicit HeadlessServer(std::string binary, std::filesystem::path config_dir = {}, int port = 0);
   ~HeadlessServer();
 
   // Writes the settings and starts the program; true once it serves (its
-  // "服务端启动成功" has come within 10 s).
+  // "服务端启动成功" has come; a busy machine may take long, 30 s at the most).
   bool Start(const HeadlessOptions& options = {});
   // As Start, without waiting for it to serve (for a start that is meant to fail).
   bool Launch(const HeadlessOptions& options = {});
@@ -53,6 +55,7 @@ class HeadlessServer : public ServerProcess {
   std::string binary_;
   std::optional<TempDir> own_dir_;
   std::filesystem::path config_dir_;
+  const bool own_port_;
   int port_;
 };
 

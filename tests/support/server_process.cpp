@@ -16,12 +16,24 @@ namespace quilla::testing {
 
 ServerProcess::~ServerProcess() {
   if (pid_ > 0) SignalAndWait(SIGKILL, std::chrono::seconds(5));
+  EndRun();
+}
+
+void ServerProcess::EndRun() {
   if (stdin_fd_ >= 0) close(stdin_fd_);
+  stdin_fd_ = -1;
   if (reader_.joinable()) reader_.join();
   if (stdout_fd_ >= 0) close(stdout_fd_);
+  stdout_fd_ = -1;
 }
 
 bool ServerProcess::Start(const std::string& binary, const std::vector<std::string>& args) {
+  if (pid_ > 0) return false;
+  EndRun();  // of an earlier run, whose output ended with it
+  {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+  }
   int in_pipe[2];
   int out_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) return false;

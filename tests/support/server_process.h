@@ -23,7 +23,8 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
-  // Starts `binary` with `args`. Returns false when the process could not be started.
+  // Starts `binary` with `args`. Returns false when the process could not be started, or
+  // while an earlier one still runs. A new run starts with no lines.
   bool Start(const std::string& binary, const std::vector<std::string>& args);
   // Types one console line.
   void Type(const std::string& line);
@@ -54,6 +55,8 @@ class ServerProcess {
 
  private:
   void ReadOutput();
+  // Closes what the last run left open, once it has ended.
+  void EndRun();
 
   int pid_ = -1;
   int stdin_fd_ = -1;

@@ -25,12 +25,12 @@ class MainWindowServerTest : public WindowFixture {
   // Opens the window as "Ann" and connects with the button; waits for the join state.
   void OpenAndConnect() {
     Open();
-    ASSERT_NO_FATAL_FAILURE(ConnectFromPanel("Ann", port_));
+    ASSERT_NO_FATAL_FAILURE(ConnectFromPanel("Ann", server_.port()));
     ASSERT_TRUE(server_.WaitForLine("Ann登陆点歌", 5s));
   }
 
   void ConnectPeer() {
-    ASSERT_TRUE(bob_.Connect(port_));
+    ASSERT_TRUE(bob_.Connect(server_.port()));
     ASSERT_TRUE(bob_.Join("Bob"));
   }
   void Request(const std::string& title, const std::string& lyrics = "") {
@@ -51,7 +51,6 @@ class MainWindowServerTest : public WindowFixture {
   std::string AnnHandle() { return server_.UserHandle("Ann"); }
 
   quilla::testing::HeadlessServer server_{QUILLA_SERVER_BINARY};
-  const int port_ = server_.port();
   quilla::testing::SongHost web_{{{"/cover.png", {PngOf(Qt::red), "image/png"}}}};
   ProtocolPeer bob_;
 };

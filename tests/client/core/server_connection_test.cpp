@@ -52,7 +52,7 @@ class ServerConnectionTest : public ::testing::Test {
   }
 
   void ConnectAndJoin(ClientLink& link) {
-    link.Connect("127.0.0.1", std::to_string(port_), ConnectTrigger::kButton);
+    link.Connect("127.0.0.1", std::to_string(server_.port()), ConnectTrigger::kButton);
     ASSERT_TRUE(gui_.RunUntil([&] { return link.state().connect_button_caption == "已连接"; }));
     // The server's default interval is 1: its arrival shows the join state was applied.
     ASSERT_TRUE(gui_.RunUntil([&] { return link.state().request_interval_s == 1; }));
@@ -67,7 +67,6 @@ class ServerConnectionTest : public ::testing::Test {
 
   testing::TempDir dir_;
   testing::HeadlessServer server_{QUILLA_SERVER_BINARY};
-  const int port_ = server_.port();
   testing::TaskQueue gui_;
   testing::ManualTimers timers_;
   std::vector<SessionUpdate> updates_;
@@ -86,7 +85,7 @@ TEST_F(ServerConnectionTest, JoinsAndMirrorsTheServersQueue) {
   testing::SongHost web;
 
   ClientLink& ann = MakeLink("Ann");
-  ann.Connect("127.0.0.1", std::to_string(port_), ConnectTrigger::kButton);
+  ann.Connect("127.0.0.1", std::to_string(server_.port()), ConnectTrigger::kButton);
   EXPECT_EQ(ann.state().connection_status_text, "连接中...");
   EXPECT_FALSE(ann.state().connect_button_enabled);
   ASSERT_TRUE(gui_.RunUntil([&] { return ann.state().connect_button_caption == "已连接"; }));
@@ -107,7 +106,7 @@ TEST_F(ServerConnectionTest, JoinsAndMirrorsTheServersQueue) {
 
   // A peer's request appears in the mirror and leaves it when it starts.
   ProtocolPeer bob;
-  ASSERT_TRUE(bob.Connect(port_));
+  ASSERT_TRUE(bob.Connect(server_.port()));
   ASSERT_TRUE(bob.Join("Bob"));
   auto request = [&](const std::string& title) {
     ASSERT_TRUE(bob.Send(
@@ -138,7 +137,7 @@ TEST_F(ServerConnectionTest, JoinsAndMirrorsTheServersQueue) {
   // Another join sends its state to the newcomer alone; Ann hears nothing of it.
   const std::size_t mark = updates_.size();
   ProtocolPeer cy;
-  ASSERT_TRUE(cy.Connect(port_));
+  ASSERT_TRUE(cy.Connect(server_.port()));
   ASSERT_TRUE(cy.Join("Cy"));
   EXPECT_EQ(cy.WaitFor("当前点歌列表", 5s, "Third-Bob").payload, "Third-Bob");
 
@@ -210,8 +209,8 @@ TEST_F(ServerConnectionTest, ALostConnectionIsRetriedUntilTheServerIsBack) {
 
 TEST_F(ServerConnectionTest, AKickSavesTheSettingsAndHistoryThenEnds) {
   const ClientSettings settings(dir_ / "client");
-  const ProfileSettings profile{"127.0.0.1", std::to_string(port_), "Ann", "", "", true, false,
-                                true, std::nullopt};
+  const ProfileSettings profile{
+      "127.0.0.1", std::to_string(server_.port()), "Ann", "", "", true, false, true, std::nullopt};
   bool saved_before_exit = false;
   bool exited = false;
   save_before_exit_ = [&] {
@@ -291,7 +290,7 @@ TEST_F(ServerConnectionTest, AWrongAddressFailsWithTheBoxAndNoRetry) {
   const int nobody = testing::FreeLoopbackPort();
   ann.Connect("127.0.0.1", std::to_string(nobody), ConnectTrigger::kButton);
   // A second press while the first attempt runs starts nothing.
-  EXPECT_FALSE(ann.connection().Connect("127.0.0.1", port_, ConnectTrigger::kButton));
+  EXPECT_FALSE(ann.connection().Connect("127.0.0.1", server_.port(), ConnectTrigger::kButton));
   ASSERT_TRUE(gui_.RunUntil([&] { return AnyErrorBox(); }));
   EXPECT_EQ(updates_.back().error_box, (ErrorBox{"连接失败！", "连接失败，请检查IP配置"}));
   EXPECT_EQ(updates_.back().panel, PanelMove::kSlideOpenIfClosed);
@@ -358,7 +357,7 @@ TEST_F(ServerConnectionTest, APressDuringARetryGetsItsOwnAttempt) {
   ASSERT_TRUE(server_.WaitForLine("服务端已停止", 10s));
 
   // The server's port now answers no handshake: the retry hangs until its limit.
-  unanswered.HangAt(port_);
+  unanswered.HangAt(server_.port());
   ASSERT_TRUE(timers_.FireNext());
   ASSERT_EQ(ann.connection().phase(), ServerConnection::Phase::kConnecting);
   ASSERT_TRUE(unanswered.WaitForAttempts(1));

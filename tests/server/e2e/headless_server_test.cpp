@@ -22,7 +22,6 @@ class HeadlessServerTest : public ::testing::Test {
 
   HeadlessServer server_{QUILLA_SERVER_BINARY};
   const std::filesystem::path& dir_ = server_.config_dir();
-  const int port_ = server_.port();
 };
 
 TEST_F(HeadlessServerTest, ConsoleCommandsReachThePeers) {
@@ -35,7 +34,7 @@ TEST_F(HeadlessServerTest, ConsoleCommandsReachThePeers) {
   for (const auto& l : server_.Lines()) EXPECT_EQ(l.find('\r'), std::string::npos) << l;
 
   ProtocolPeer ann;
-  ASSERT_TRUE(ann.Connect(port_));
+  ASSERT_TRUE(ann.Connect(server_.port()));
   ASSERT_TRUE(ann.Join("Ann"));
   const Received first = ann.WaitFor("首次获取", 5s);
   EXPECT_EQ(first.payload, "g【*】c当前暂无播放歌曲g【*】c");
@@ -79,7 +78,7 @@ TEST_F(HeadlessServerTest, EndOfInputKeepsServingAndTermSavesTheSettings) {
   server_.Type("users");
   server_.CloseInput();
   ProtocolPeer bob;
-  ASSERT_TRUE(bob.Connect(port_));
+  ASSERT_TRUE(bob.Connect(server_.port()));
   ASSERT_TRUE(bob.Join("Bob"));
   EXPECT_EQ(bob.WaitFor("时间间隔", 5s, "12").payload, "12");
 
@@ -91,7 +90,7 @@ TEST_F(HeadlessServerTest, EndOfInputKeepsServingAndTermSavesTheSettings) {
 TEST_F(HeadlessServerTest, StopClosesEveryConnectionAndListsNobody) {
   StartServer();
   ProtocolPeer ann;
-  ASSERT_TRUE(ann.Connect(port_));
+  ASSERT_TRUE(ann.Connect(server_.port()));
   ASSERT_TRUE(ann.Join("Ann"));
   ASSERT_FALSE(ann.WaitFor("首次获取", 5s).command.empty());
   server_.Type("stop");
@@ -107,14 +106,14 @@ TEST_F(HeadlessServerTest, StopClosesEveryConnectionAndListsNobody) {
   server_.Type("start");
   EXPECT_TRUE(server_.WaitForLines("服务端启动成功", 2, 10s)) << server_.Transcript();
   ProtocolPeer bob;
-  ASSERT_TRUE(bob.Connect(port_));
+  ASSERT_TRUE(bob.Connect(server_.port()));
   ASSERT_TRUE(bob.Join("Bob"));
   EXPECT_FALSE(bob.WaitFor("首次获取", 5s).command.empty()) << "serving again";
   EXPECT_EQ(server_.Quit(), 0);
 }
 
 TEST_F(HeadlessServerTest, APortInUseGivesTheFailureAndItsReason) {
-  HeadlessServer first(QUILLA_SERVER_BINARY, dir_, port_);
+  HeadlessServer first(QUILLA_SERVER_BINARY, dir_, server_.port());
   ASSERT_TRUE(first.Start()) << first.Transcript();
   ASSERT_TRUE(server_.Launch());
   ASSERT_TRUE(server_.WaitForLine("服务端启动失败！！！", 10s)) << server_.Transcript();
@@ -129,7 +128,7 @@ TEST_F(HeadlessServerTest, APortInUseGivesTheFailureAndItsReason) {
         return !reason.empty();
       },
       10s);
-  EXPECT_NE(reason.find(std::to_string(port_)), std::string::npos) << server_.Transcript();
+  EXPECT_NE(reason.find(std::to_string(server_.port())), std::string::npos) << server_.Transcript();
   EXPECT_EQ(server_.Quit(), 0);
   EXPECT_EQ(first.Quit(), 0);
 }

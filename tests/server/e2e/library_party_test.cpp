@@ -59,7 +59,7 @@ class LibraryPartyTest : public ::testing::Test {
   }
   // Joins `peer` as `name` and returns the library address it was told.
   std::string JoinAndGetLibraryAddress(ProtocolPeer& peer, const std::string& name) {
-    EXPECT_TRUE(peer.Connect(port_));
+    EXPECT_TRUE(peer.Connect(server_.port()));
     EXPECT_TRUE(peer.Join(name));
     EXPECT_FALSE(peer.WaitFor("首次获取", 5s).command.empty());
     return peer.WaitFor("曲库地址", 5s).payload;
@@ -79,7 +79,6 @@ class LibraryPartyTest : public ::testing::Test {
 
   TempDir home_{"quilla-empty-home-"};
   HeadlessServer server_{QUILLA_SERVER_BINARY};
-  const int port_ = server_.port();
 };
 
 TEST_F(LibraryPartyTest, AListenerSearchesTheFolderByPinyinAndHearsTheRequest) {

@@ -45,7 +45,7 @@ std::size_t TicksAt(const ProtocolPeer& peer, const std::string& position) {
 class PartyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server_.Start({.services = web_.Services()}));
+    ASSERT_TRUE(server_.Start({.services = web_.Services()})) << server_.Transcript();
     port_ = server_.port();
     ASSERT_TRUE(ann_.Connect(port_));
     ASSERT_TRUE(bob_.Connect(port_));

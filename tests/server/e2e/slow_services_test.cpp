@@ -31,7 +31,7 @@ class SlowServicesPartyTest : public ::testing::Test {
   void SetUp() override {
     for (Kind kind : {Kind::kMedia, Kind::kRadio, Kind::kSpeech}) web_.Hold(kind);
     // The start does not wait for the radio list, which the service holds.
-    ASSERT_TRUE(server_.Start({.services = web_.Services()}));
+    ASSERT_TRUE(server_.Start({.services = web_.Services()})) << server_.Transcript();
     port_ = server_.port();
     ASSERT_TRUE(web_.WaitForArrivals(Kind::kRadio, 1, 10s));
   }
