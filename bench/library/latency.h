@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "bench/percentiles.h"
@@ -35,7 +36,6 @@ class Latencies {
 
   // The `q` quantile of the wall times (0.99: the 99th percentile); 0 without samples.
   double WallQuantile(double q) const { return Percentile(wall_, q); }
-  }
 
  private:
   static double ThreadCpuMicroseconds() {
