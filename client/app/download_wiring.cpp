@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include "qt/plain_text.h"
+
 namespace quilla::client {
 namespace {
 
@@ -49,6 +51,7 @@ void DownloadWiring::Start() {
   const DownloadId id = downloader_.DownloadSelectedSong(*song);
   auto* box = new QProgressDialog(&window_);
   box->setWindowTitle(kTitle);
+  box->setLabel(qt::PlainLabel(box));  // the title comes from the search service
   box->setProperty("songTitle", QString::fromStdString(song->title));
   box->setLabelText(ProgressText(QString::fromStdString(song->title), {}));
   box->setCancelButtonText(QStringLiteral("取消"));

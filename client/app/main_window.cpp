@@ -15,6 +15,7 @@
 #include "client/app/window_style.h"
 #include "client/core/nickname.h"
 #include "client/ui/window_shadow.h"
+#include "qt/plain_text.h"
 
 namespace quilla::client {
 namespace {
@@ -326,7 +327,7 @@ void MainWindow::ShowNoticeBox(const QString& title, const QString& text) {
 
 void MainWindow::ShowBox(QMessageBox::Icon icon, const QString& title, const QString& text) {
   if (message_box_ != nullptr) message_box_->close();
-  auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, this);
+  auto* box = qt::PlainMessageBox(icon, title, text, QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   message_box_ = box;
   box->open();

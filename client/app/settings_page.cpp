@@ -4,6 +4,7 @@
 
 #include "client/app/window_parts.h"
 #include "client/core/client_settings.h"
+#include "qt/plain_text.h"
 
 namespace quilla::client {
 namespace {
@@ -82,7 +83,7 @@ void AddSampleRow(QWidget* group, int top, const QStringList& words, MainControl
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);
   for (const QString& word : words) {
-    auto* label = new QLabel(word, row);
+    auto* label = qt::PlainLabel(word, row);
     const bool said = word == QStringLiteral("想对") || word == QStringLiteral("说：");
     label->setProperty(said ? "sample" : "sampleWord", true);
     layout->addWidget(label);
@@ -108,7 +109,7 @@ void BuildVoiceGroup(QWidget* page, MainControls& c) {
                             QRect(12, 192, 250, 34));
   c.voice_send->setEnabled(false);
 
-  auto* sample = new QLabel(QStringLiteral("服务端语音播报文本示例："), group);
+  auto* sample = qt::PlainLabel(QStringLiteral("服务端语音播报文本示例："), group);
   sample->setProperty("sample", true);
   sample->setGeometry(12, 246, 250, 18);
   AddSampleRow(group, 270,

@@ -2,18 +2,19 @@
 
 #include "client/ui/header_drag.h"
 #include "client/ui/picture_button.h"
+#include "qt/plain_text.h"
 
 namespace quilla::client {
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& at) {
-  auto* label = new QLabel(text, parent);
+  auto* label = qt::PlainLabel(text, parent);
   label->setObjectName(name);
   label->setGeometry(at);
   return label;
 }
 
 QLabel* MakeHeading(QWidget* parent, const QString& text, const QRect& at) {
-  auto* label = new QLabel(text, parent);
+  auto* label = qt::PlainLabel(text, parent);
   label->setProperty("heading", true);
   label->setGeometry(at);
   return label;

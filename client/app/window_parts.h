@@ -30,7 +30,8 @@ void BuildSettingsPage(QWidget* page, QWidget* window, MainControls& c);
 // The controls outside the visible area and the two pop-up menus.
 void BuildHiddenControls(QWidget* window, MainControls& c);
 
-// Small makers that name the control and put it in its place.
+// Small makers that name the control and put it in its place. Labels show their text as
+// text (qt::PlainLabel): what the server, the search service or a file says is never markup.
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& at);
 // A heading label over a control (no name of its own).
 QLabel* MakeHeading(QWidget* parent, const QString& text, const QRect& at);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "client/extras/default_avatar.h"
+#include "qt/plain_text.h"
 
 namespace quilla::client {
 namespace {
@@ -21,7 +22,9 @@ QString Text(std::string_view utf8) {
 class ClickableLabel : public QLabel {
  public:
   ClickableLabel(const QString& text, QWidget* parent, std::function<void()> on_click)
-      : QLabel(text, parent), on_click_(std::move(on_click)) {
+      : QLabel(parent), on_click_(std::move(on_click)) {
+    qt::ShowAsPlainText(this);
+    setText(text);
     setCursor(Qt::PointingHandCursor);
   }
 
@@ -52,13 +55,13 @@ AvatarWindow::AvatarWindow(AvatarWindowHooks hooks, QWidget* parent)
   address_box_->setObjectName(QStringLiteral("头像地址"));
   address_box_->setGeometry(18, 14, 344, 32);
 
-  auto* example = new QLabel(Text(kAvatarExampleAddress), this);
+  auto* example = qt::PlainLabel(Text(kAvatarExampleAddress), this);
   example->setObjectName(QStringLiteral("透明标签2"));
   example->setGeometry(18, 50, 344, 20);
   example->setStyleSheet(QStringLiteral("color: #808080;"));
   example->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-  auto* hint = new QLabel(Text(kAvatarAddressHint), this);
+  auto* hint = qt::PlainLabel(Text(kAvatarAddressHint), this);
   hint->setObjectName(QStringLiteral("透明标签1"));
   hint->setGeometry(18, 74, 344, 36);
   hint->setWordWrap(true);

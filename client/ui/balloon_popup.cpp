@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "qt/plain_text.h"
+
 namespace quilla::client {
 namespace {
 
@@ -36,19 +38,20 @@ QPixmap IconFor(int icon_kind) {
 BalloonPopup::BalloonPopup()
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus),
-      icon_(new QLabel(this)),
-      title_(new QLabel(this)),
-      text_(new QLabel(this)) {
+      icon_(qt::PlainLabel(this)),
+      title_(qt::PlainLabel(this)),
+      text_(qt::PlainLabel(this)) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_QuitOnClose, false);
   setFocusPolicy(Qt::NoFocus);
   setObjectName(QStringLiteral("VesperBalloon"));
+  title_->setObjectName(QStringLiteral("BalloonTitle"));
+  text_->setObjectName(QStringLiteral("BalloonText"));
   QFont bold = title_->font();
   bold.setBold(true);
   title_->setFont(bold);
   text_->setWordWrap(true);
   text_->setFixedWidth(kTextWidthPx);
-  for (QLabel* label : {title_, text_}) label->setTextFormat(Qt::PlainText);
   QPalette colours = palette();
   colours.setColor(QPalette::Window, QColor(0xfb, 0xfb, 0xfc));
   colours.setColor(QPalette::WindowText, QColor(0x20, 0x24, 0x28));

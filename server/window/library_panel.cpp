@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "qt/plain_text.h"
+
 namespace quilla::server {
 namespace {
 
@@ -21,13 +23,13 @@ LibraryPanel::LibraryPanel(std::function<LibraryStatus()> status,
       status_(std::move(status)),
       choose_(std::move(choose)) {
   setObjectName(QStringLiteral("音乐库"));
-  folder_ = new QLabel(this);
+  folder_ = qt::PlainLabel(this);
   folder_->setObjectName(QStringLiteral("曲库文件夹"));
   folder_->setWordWrap(true);
   folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  songs_ = new QLabel(this);
+  songs_ = qt::PlainLabel(this);
   songs_->setObjectName(QStringLiteral("曲库歌曲数"));
-  note_ = new QLabel(this);
+  note_ = qt::PlainLabel(this);
   note_->setObjectName(QStringLiteral("演示曲库提示"));
   note_->setWordWrap(true);
   note_->setStyleSheet(QStringLiteral("color: #c0392b;"));

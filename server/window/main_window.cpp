@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "qt/plain_text.h"
 #include "server/window/pictures.h"
 #include "server/window/table_models.h"
 #include "server/window/voice_window.h"
@@ -69,6 +70,11 @@ template <typename W>
 W* Named(W* widget, const char* name) {
   widget->setObjectName(QString::fromUtf8(name));
   return widget;
+}
+
+// Every label of the window: its text, which may come from a peer, is shown as text.
+QLabel* Label(QWidget* parent, const char* name, const QString& text = {}) {
+  return Named(qt::PlainLabel(text, parent), name);
 }
 
 QToolButton* PictureButton(QWidget* parent, const char* name, ButtonPicture picture) {
@@ -154,24 +160,23 @@ void MainWindow::BuildLeftColumn() {
   settings_button_->setIconSize(QSize(20, 20));
   settings_button_->setToolTip(QStringLiteral("显示/隐藏在线用户列表"));
 
-  lan_ip_label_ = Named(new QLabel(QStringLiteral("当前局域网IP："), left_group_), "透明标签4");
+  lan_ip_label_ = Label(left_group_, "透明标签4", QStringLiteral("当前局域网IP："));
   lan_ip_label_->setAttribute(Qt::WA_TranslucentBackground);
 
   random_box_ = Named(new QCheckBox(QStringLiteral("随机播放"), left_group_), "随机播放选择框");
   skip_box_ = Named(new QCheckBox(QStringLiteral("允许切歌"), left_group_), "切歌选择框");
-  auto* channel_label = Named(new QLabel(QStringLiteral("随机播放电台"), left_group_), "标签1");
+  auto* channel_label = Label(left_group_, "标签1", QStringLiteral("随机播放电台"));
   channel_combo_ = Named(new QComboBox(left_group_), "组合框2");
   channel_combo_->setMaxVisibleItems(20);
   for (const auto& item : RadioChannelItems()) {
     channel_combo_->addItem(Q(item.label), Q(item.channel));
   }
-  auto* interval_label =
-      Named(new QLabel(QStringLiteral("用户点歌时间限制(秒)"), left_group_), "标签2");
+  auto* interval_label = Label(left_group_, "标签2", QStringLiteral("用户点歌时间限制(秒)"));
   interval_edit_ = Named(new QLineEdit(QStringLiteral("1"), left_group_), "时间间隔设置");
   interval_edit_->setAlignment(Qt::AlignCenter);
   interval_edit_->setFixedWidth(56);
 
-  voice_label_ = Named(new QLabel(QStringLiteral("语音播报"), left_group_), "标签3");
+  voice_label_ = Label(left_group_, "标签3", QStringLiteral("语音播报"));
   voice_label_->installEventFilter(this);
   voice_box_ = Named(new QCheckBox(QStringLiteral("开启语音"), left_group_), "语音开启选择框");
   voice_combo_ = Named(new QComboBox(left_group_), "组合框1");
@@ -227,23 +232,23 @@ void MainWindow::BuildNowPlayingGroup() {
   now_playing_group_ = Named(new QGroupBox(QStringLiteral("正在播放"), this), "分组框3");
   now_playing_group_->setGeometry(236, 176, 404, 206);
 
-  picture_ = Named(new QLabel(now_playing_group_), "Pic");
+  picture_ = Label(now_playing_group_, "Pic");
   picture_->setFixedSize(kPictureSize, kPictureSize);
   picture_->setAlignment(Qt::AlignCenter);
   picture_->setFrameShape(QFrame::StyledPanel);
 
-  song_label_ = Named(new QLabel(now_playing_group_), "歌曲名称");
+  song_label_ = Label(now_playing_group_, "歌曲名称");
   QFont song_font = song_label_->font();
   song_font.setPixelSize(15);
   song_font.setBold(true);
   song_label_->setFont(song_font);
   song_label_->setWordWrap(true);
   song_label_->setMinimumWidth(10);
-  lyrics_label_ = Named(new QLabel(now_playing_group_), "歌词文本");
+  lyrics_label_ = Label(now_playing_group_, "歌词文本");
   lyrics_label_->setWordWrap(true);
   lyrics_label_->setMinimumWidth(10);
   lyrics_label_->setStyleSheet(QStringLiteral("color: #1f7a8c;"));
-  time_label_ = Named(new QLabel(now_playing_group_), "歌曲时间");
+  time_label_ = Label(now_playing_group_, "歌曲时间");
   time_label_->setStyleSheet(QStringLiteral("color: #5a6570;"));
 
   progress_slider_ = Named(new QSlider(Qt::Horizontal, now_playing_group_), "歌曲进度");
@@ -277,7 +282,7 @@ void MainWindow::BuildNowPlayingGroup() {
   layout->addLayout(top, 1);
   layout->addLayout(controls);
 
-  banner_ = Named(new QLabel(this), "透明标签2");
+  banner_ = Label(this, "透明标签2");
   banner_->setGeometry(236, 386, 404, 38);
   banner_->setAlignment(Qt::AlignCenter);
   banner_->setWordWrap(true);
@@ -543,12 +548,13 @@ void MainWindow::ShowPicture(const QImage& picture) {
 }
 
 void MainWindow::ShowAbout() {
-  QMessageBox box(QMessageBox::Information, QStringLiteral("关于"),
-                  Q(kProgramTitle) + QStringLiteral("\n局域网点歌服务端\n\n"
-                                                    "联系：Quilla 开发组 <quilla@example.org>"),
-                  QMessageBox::Ok, this);
-  box.setIconPixmap(windowIcon().pixmap(48, 48));
-  box.exec();
+  const std::unique_ptr<QMessageBox> box(qt::PlainMessageBox(
+      QMessageBox::Information, QStringLiteral("关于"),
+      Q(kProgramTitle) +
+          QStringLiteral("\n局域网点歌服务端\n\n联系：Quilla 开发组 <quilla@example.org>"),
+      QMessageBox::Ok, this));
+  box->setIconPixmap(windowIcon().pixmap(48, 48));
+  box->exec();
 }
 
 void MainWindow::Exit() {

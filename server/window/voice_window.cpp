@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "qt/plain_text.h"
 #include "server/window/pictures.h"
 
 namespace quilla::server {
@@ -20,7 +21,7 @@ VoiceWindow::VoiceWindow(std::function<void(std::string)> send, QWidget* parent)
   setModal(true);
   setFixedSize(320, 200);
 
-  auto* caption = new QLabel(QStringLiteral("语音播报"), this);
+  auto* caption = qt::PlainLabel(QStringLiteral("语音播报"), this);
   caption->setObjectName(QStringLiteral("语音播报"));
   QFont caption_font = caption->font();
   caption_font.setBold(true);

@@ -4,10 +4,13 @@
 
 #include "client/app/list_views.h"
 #include "client/app/window_fixture.h"
+#include "client/ui/balloon_popup.h"
 #include "protocol/messages.h"
 #include "settings/ini_file.h"
 #include "settings/list_view_dump.h"
 #include "support/headless_server.h"
+#include "support/hostile_texts.h"
+#include "support/label_rendering.h"
 #include "support/protocol_peer.h"
 #include "support/song_host.h"
 
@@ -151,6 +154,48 @@ TEST_F(MainWindowServerTest, AKickSavesAndEnds) {
   EXPECT_FALSE(Exists("e.ini"));
   EXPECT_FALSE(Exists("gq.ini"));
 }
+
+// A listener sends texts made to restyle the screens of the others through the server:
+// every label shows them as the characters they are.
+class HostileTextOnScreenTest : public MainWindowServerTest,
+                                public ::testing::WithParamInterface<quilla::testing::HostileText> {
+};
+
+TEST_P(HostileTextOnScreenTest, LabelsShowTheCharactersSent) {
+  using quilla::testing::ShowsLiterally;
+  const auto text = quilla::testing::WithPictureFile(GetParam(), dir() / "red.png");
+  const std::string& sent = text.sent;
+  const QString shown = QString::fromStdString(text.shown);
+  const QString lyrics = QString::fromStdString(text.shown_as_lyrics);
+  OpenAndConnect();
+  window().link().SetPopupsEnabled(true);
+  ConnectPeer();
+
+  Request(sent, "[00:00.00]" + sent);
+  const QString caption = shown + "-Singer (Bob)";
+  ASSERT_TRUE(ProcessEventsUntil([&] { return c().song_caption->text() == caption; }, 20s))
+      << c().song_caption->text().toStdString();
+  EXPECT_TRUE(ShowsLiterally(c().song_caption, caption));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return c().lyrics_line->text() == lyrics; }, 10s))
+      << c().lyrics_line->text().toStdString();
+  EXPECT_TRUE(ShowsLiterally(c().lyrics_line, lyrics));
+  // The desktop lyrics lay their line out as text.
+  EXPECT_EQ(window().lyrics().text(), lyrics);
+
+  // The balloon that names the song.
+  BalloonPopup* balloon = window().tray().popup();
+  ASSERT_NE(balloon, nullptr);
+  EXPECT_TRUE(ShowsLiterally(balloon->findChild<QLabel*>(QStringLiteral("BalloonText")),
+                             QStringLiteral("当前播放的歌曲来自Bob点播的") + shown));
+  EXPECT_EQ(quilla::testing::LabelsNotPlain(*balloon), std::vector<std::string>{});
+
+  // No label of the window guesses: whatever it is given later is shown as text as well.
+  EXPECT_EQ(quilla::testing::LabelsNotPlain(window()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, HostileTextOnScreenTest,
+                         ::testing::ValuesIn(quilla::testing::HostileTexts()),
+                         quilla::testing::HostileTextName());
 
 }  // namespace
 }  // namespace quilla::client::testing

@@ -45,6 +45,8 @@
 #include "settings/ini_file.h"
 #include "support/free_port.h"
 #include "support/gate.h"
+#include "support/hostile_texts.h"
+#include "support/label_rendering.h"
 #include "support/local_http_server.h"
 #include "support/temp_dir.h"
 #include "support/protocol_peer.h"
@@ -662,6 +664,44 @@ TEST_F(MainWindowTest, VoiceWindowSendsOnlyWhileTheSwitchIsOn) {
   EXPECT_EQ(label->text(), "语音播报");
   voice->close();
 }
+
+// A listener sends texts made to restyle the operator's screen: the now-playing labels
+// show them as the characters they are.
+class HostileTextTest : public MainWindowTest,
+                        public ::testing::WithParamInterface<quilla::testing::HostileText> {};
+
+TEST_P(HostileTextTest, NowPlayingLabelsShowTheCharactersSent) {
+  using quilla::testing::ShowsLiterally;
+  const auto text = quilla::testing::WithPictureFile(GetParam(), dir_ / "red.png");
+  const std::string& sent = text.sent;
+  const QString shown = QString::fromStdString(text.shown);
+  const QString lyrics = QString::fromStdString(text.shown_as_lyrics);
+  const int port = FreeLoopbackPort();
+  Compose(port);
+  StartServer();
+  ProtocolPeer eve;
+  ASSERT_TRUE(eve.Connect(port));
+  ASSERT_TRUE(eve.Join("Eve"));
+  ASSERT_TRUE(eve.Send(protocol::BuildRequestSong(
+      {"Eve", sent, "Singer", "http://song/1", "http://cover/1", "[00:00.00]" + sent})));
+  auto* queue = Find<QTableView>("已点歌曲列表");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return queue->model()->rowCount() == 1; }));
+  EXPECT_EQ(Column(queue, 1), QStringList{shown});
+
+  OnEngine([this] { engine_->PlayRowNow(0); });
+  OnEngine([this] { engine_->ProgressTick(ProgressMode::kRequest); });
+  CatchUpWithEngine();
+  EXPECT_TRUE(ShowsLiterally(Find<QLabel>("歌曲名称"), shown + " - Singer"));
+  EXPECT_TRUE(ShowsLiterally(Find<QLabel>("透明标签2"),
+                             QStringLiteral("当前歌曲来自 Eve 点播的《") + shown + "》"));
+  EXPECT_TRUE(ShowsLiterally(Find<QLabel>("歌词文本"), lyrics));
+  // No label of the window guesses: whatever it is given later is shown as text as well.
+  EXPECT_EQ(quilla::testing::LabelsNotPlain(*window_), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, HostileTextTest,
+                         ::testing::ValuesIn(quilla::testing::HostileTexts()),
+                         quilla::testing::HostileTextName());
 
 }  // namespace
 }  // namespace quilla::server::testing
