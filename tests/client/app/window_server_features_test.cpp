@@ -12,6 +12,7 @@
 
 #include "client/app/window_fixture.h"
 #include "client/core/client_link.h"
+#include "client/core/nickname.h"
 #include "client/extras/voice_messages.h"
 #include "client/search/search_service.h"
 #include "protocol/messages.h"
@@ -189,10 +190,10 @@ TEST_F(WindowServerFeaturesTest, TheVoiceGroupReachesTheServersSpeechAsTyped) {
   ASSERT_TRUE(c().voice_send->isEnabled());
   const std::string designed(kDesignedMessage);
 
-  // Before any nickname (no settings yet): the designed caption of `姓名标签` and the
-  // designed boxes.
+  // Before any nickname is typed (no settings yet): `姓名标签` shows the name the client
+  // joined with, the account's login name; the boxes hold their designed texts.
   c().voice_send->click();
-  EXPECT_TRUE(speech_.WaitForText("小猪猪想对vu说，" + designed));
+  EXPECT_TRUE(speech_.WaitForText(DefaultNickname(LoginName()) + "想对vu说，" + designed));
   EXPECT_FALSE(c().voice_send->isEnabled());
 
   // The cool-down runs out; the label follows the nickname.
